@@ -1,0 +1,36 @@
+#pragma once
+// Small text helpers shared by the model: Unicode white space, UTF-16 lengths, the trimming
+// and ASCII case rules that hosts lines follow. All texts are UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lodestar {
+
+// The Unicode white-space characters: space, the controls 9 to 13, U+0085, U+00A0 and the
+// categories Zs, Zl and Zp.
+bool IsUnicodeWhitespace(char32_t c);
+
+// Decodes the code point at `pos` and advances `pos` past it. A byte that does not start a
+// well-formed UTF-8 sequence is returned as itself (0x80..0xFF) and advances by one.
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 form of `c`.
+void AppendUtf8(std::string& out, char32_t c);
+
+// The number of UTF-16 code units the text takes (a malformed byte counts as one).
+std::size_t Utf16Length(std::string_view text);
+
+// Removes leading and trailing characters whose code is 32 or below.
+std::string_view TrimControl(std::string_view text);
+std::string_view TrimControlRight(std::string_view text);
+
+// True when nothing is left after TrimControl.
+bool IsBlank(std::string_view text);
+
+// Lower-cases ASCII letters only; every other byte is kept as it is.
+std::string AsciiLower(std::string_view text);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace lodestar

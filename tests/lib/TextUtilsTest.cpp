@@ -1,0 +1,53 @@
+#include "lib/TextUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace lodestar {
+namespace {
+
+TEST(TextUtils, WhitespaceSet) {
+    for (char32_t c : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\u0085', U'\u00A0', U'\u1680', U'\u2000',
+                       U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
+        EXPECT_TRUE(IsUnicodeWhitespace(c)) << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'a', U'\0', U'\x1F', U'\u200B', U'\uFEFF', U'\u00AD', U'#'}) {
+        EXPECT_FALSE(IsUnicodeWhitespace(c)) << static_cast<unsigned>(c);
+    }
+}
+
+TEST(TextUtils, Utf16LengthCountsCodeUnits) {
+    struct Case {
+        std::string text;
+        std::size_t units;
+    } cases[] = {
+        {"", 0}, {"abc", 3}, {"m\xC3\xBCnchen", 7}, {"\xE2\x82\xAC", 1},
+        {"\xF0\x9F\x98\x80", 2},  // outside the basic plane: a surrogate pair
+        {"\xFF\xC3", 2},          // malformed bytes count one each
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf16Length(c.text), c.units) << c.text;
+}
+
+TEST(TextUtils, DecodeRejectsOverlongAndSurrogates) {
+    for (std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
+        std::size_t pos = 0;
+        EXPECT_EQ(DecodeUtf8(bad, pos), static_cast<unsigned char>(bad[0]));
+        EXPECT_EQ(pos, 1u);
+    }
+    std::string round;
+    for (char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) AppendUtf8(round, c);
+    std::size_t pos = 0;
+    for (char32_t c : {U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}) EXPECT_EQ(DecodeUtf8(round, pos), c);
+    EXPECT_EQ(pos, round.size());
+}
+
+TEST(TextUtils, TrimAndCase) {
+    EXPECT_EQ(TrimControl("\t\x01 a b \r\n"), "a b");
+    EXPECT_EQ(TrimControl("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");  // only codes up to 32 are trimmed
+    EXPECT_TRUE(IsBlank(" \t\x1F"));
+    EXPECT_EQ(AsciiLower("ABC.Example-\xC3\x9C"), "abc.example-\xC3\x9C");
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("AbC", "aBc"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("abc", "abd"));
+}
+
+}  // namespace
+}  // namespace lodestar
