@@ -8,8 +8,14 @@ bool IsUnicodeWhitespace(char32_t c) {
     if (c == U' ' || (c >= 9 && c <= 13)) return true;
     if (c < 0x85) return false;
     switch (c) {
-        case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
+        case 0x0085:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -53,6 +59,26 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     return value;
 }
 
+std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return (lead == ' ' || (lead >= 9 && lead <= 13)) ? 1 : 0;
+    std::size_t next = pos;
+    return IsUnicodeWhitespace(DecodeUtf8(text, next)) ? next - pos : 0;
+}
+
+bool TWhitespaceTokens::Next(std::string_view& token) {
+    while (FPos < FText.size()) {
+        const std::size_t space = WhitespaceLengthAt(FText, FPos);
+        if (space == 0) break;
+        FPos += space;
+    }
+    if (FPos >= FText.size()) return false;
+    const std::size_t start = FPos;
+    while (FPos < FText.size() && WhitespaceLengthAt(FText, FPos) == 0) ++FPos;
+    token = FText.substr(start, FPos - start);
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -84,7 +110,9 @@ std::size_t Utf16Length(std::string_view text) {
 }
 
 namespace {
-bool IsControlOrSpace(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsControlOrSpace(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 }  // namespace
 
 std::string_view TrimControlRight(std::string_view text) {
@@ -97,7 +125,9 @@ std::string_view TrimControl(std::string_view text) {
     return TrimControlRight(text);
 }
 
-bool IsBlank(std::string_view text) { return TrimControl(text).empty(); }
+bool IsBlank(std::string_view text) {
+    return TrimControl(text).empty();
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string result(text);

@@ -12,6 +12,20 @@ namespace lodestar {
 // categories Zs, Zl and Zp.
 bool IsUnicodeWhitespace(char32_t c);
 
+// The byte length of the white-space character at `pos`, or 0 when there is none there.
+std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos);
+
+// Splits a text into its runs of characters that are not white space, in order.
+class TWhitespaceTokens {
+  public:
+    explicit TWhitespaceTokens(std::string_view text) : FText(text) {}
+    bool Next(std::string_view& token);
+
+  private:
+    std::string_view FText;
+    std::size_t FPos = 0;
+};
+
 // Decodes the code point at `pos` and advances `pos` past it. A byte that does not start a
 // well-formed UTF-8 sequence is returned as itself (0x80..0xFF) and advances by one.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos);

@@ -20,7 +20,10 @@ TEST(TextUtils, Utf16LengthCountsCodeUnits) {
         std::string text;
         std::size_t units;
     } cases[] = {
-        {"", 0}, {"abc", 3}, {"m\xC3\xBCnchen", 7}, {"\xE2\x82\xAC", 1},
+        {"", 0},
+        {"abc", 3},
+        {"m\xC3\xBCnchen", 7},
+        {"\xE2\x82\xAC", 1},
         {"\xF0\x9F\x98\x80", 2},  // outside the basic plane: a surrogate pair
         {"\xFF\xC3", 2},          // malformed bytes count one each
     };
