@@ -105,6 +105,21 @@ TEST_F(FileAttributes, AccessControlListCarriesOver) {
     EXPECT_EQ(StatOf(FNew).st_mode & 0777, StatOf(FOld).st_mode & 0777);
 }
 
+TEST_F(FileAttributes, NewFileKeepsNoAccessControlListTheOldOneLacked) {
+    std::string list = AccessControlList(4321);
+    if (setxattr(FFolder.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+        ASSERT_TRUE(IsUnsupported(errno)) << errno;
+        GTEST_SKIP() << "no access control lists here";
+    }
+    std::string inheriting = FFolder.Write("hosts.new", "new\n");
+    ASSERT_FALSE(RawAttribute(inheriting, "system.posix_acl_access").empty());
+    TFileAttributes attributes;
+    ASSERT_FALSE(FAttributes->Read(FOld, attributes));
+    ASSERT_FALSE(FAttributes->Apply(inheriting, attributes));
+    EXPECT_TRUE(RawAttribute(inheriting, "system.posix_acl_access").empty());
+    EXPECT_EQ(StatOf(inheriting).st_mode & 07777, StatOf(FOld).st_mode & 07777);
+}
+
 TEST_F(FileAttributes, ProtectiveFlagsAreClearedForASaveAndComeBack) {
     int fd = open(FOld.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);

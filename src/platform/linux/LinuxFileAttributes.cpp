@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/linux/LinuxPlatform.h"
@@ -17,6 +18,7 @@ namespace lodestar {
 namespace {
 
 constexpr int kProtectiveFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
+constexpr const char* kAccessControlList = "system.posix_acl_access";
 
 std::error_code LastError() {
     return {errno, std::system_category()};
@@ -73,7 +75,7 @@ std::error_code ReadExtendedAttributes(int fd, std::vector<TExtendedAttribute>& 
         if (errno != ERANGE) return LastError();  // ERANGE: the list grew meanwhile
     }
     for (std::size_t start = 0; start < names.size();) {
-        std::size_t end = names.find('\0', start);
+        std::size_t end = std::min(names.find('\0', start), names.size());
         TExtendedAttribute attribute{.Name = names.substr(start, end - start), .Value = {}};
         start = end + 1;
         ssize_t size = fgetxattr(fd, attribute.Name.c_str(), nullptr, 0);
@@ -134,6 +136,12 @@ class TLinuxFileAttributes final : public IFileAttributes {
                           0) != 0) {
                 keep(LastError());
             }
+        }
+        // A new file may have taken an access control list from the folder's default one.
+        if (std::none_of(attributes.ExtendedAttributes.begin(), attributes.ExtendedAttributes.end(),
+                         [](const auto& attribute) { return attribute.Name == kAccessControlList; }) &&
+            fremovexattr(file.Get(), kAccessControlList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+            keep(LastError());
         }
         if (fchmod(file.Get(), attributes.Mode) != 0) keep(LastError());
         int wanted =
