@@ -1,0 +1,17 @@
+#pragma once
+// Realistic hosts files for benchmarks, made on the fly from a fixed seed: mostly blocklist
+// entries "0.0.0.0 name" with names of 15 to 35 characters, some comments, some lines with
+// several names, some IPv6 and some other addresses.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace lodestar::bench {
+
+std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed = 42);
+
+// The same lines joined with LF, as a file would hold them.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+}  // namespace lodestar::bench

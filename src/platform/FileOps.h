@@ -1,0 +1,30 @@
+#pragma once
+// The file steps of a safe save: write a new file next to the target and flush it to the disk,
+// rename it over the target, and make the renaming itself durable.
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace lodestar {
+
+class IFileOps {
+  public:
+    virtual ~IFileOps() = default;
+
+    // Creates `path` anew (a leftover file of that name is replaced, a symbolic link is never
+    // followed) with exactly `mode`, writes `bytes`, flushes them to the disk and closes the file.
+    // After a failure the file may exist and hold part of the bytes.
+    virtual std::error_code WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) = 0;
+
+    // Atomically replaces `to`, if it exists, with `from`.
+    virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
+
+    // A missing file counts as removed.
+    virtual std::error_code Remove(const std::string& path) = 0;
+
+    // Makes the creations, renames and removals in the folder durable.
+    virtual std::error_code SyncFolder(const std::string& folder) = 0;
+};
+
+}  // namespace lodestar

@@ -1,0 +1,26 @@
+#pragma once
+// The operating-system services the model asks its questions of, handed around as one bundle.
+// A test builds the real one on a temporary hosts folder and replaces single services with
+// doubles where the machine cannot show a case (a denial to root, a failing disk).
+
+#include <memory>
+
+#include "platform/FileAccess.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileInUse.h"
+#include "platform/FileOps.h"
+#include "platform/HostsLocation.h"
+#include "platform/HostsTexts.h"
+
+namespace lodestar {
+
+struct TPlatform {
+    std::shared_ptr<IHostsLocation> HostsLocation;
+    std::shared_ptr<IHostsTexts> HostsTexts;
+    std::shared_ptr<IFileAccess> FileAccess;
+    std::shared_ptr<IFileAttributes> FileAttributes;
+    std::shared_ptr<IFileOps> FileOps;
+    std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
+};
+
+}  // namespace lodestar

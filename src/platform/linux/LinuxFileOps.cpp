@@ -1,0 +1,68 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/linux/LinuxPlatform.h"
+
+namespace lodestar {
+namespace {
+
+std::error_code LastError() {
+    return {errno, std::system_category()};
+}
+
+std::error_code WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return LastError();
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+class TLinuxFileOps final : public IFileOps {
+  public:
+    std::error_code WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+        // Removing first (rather than truncating) drops whatever owner, mode or link a leftover of
+        // that name had; O_EXCL then refuses anything that appears in between.
+        if (auto error = Remove(path)) return error;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return LastError();
+        std::error_code error;
+        if (fchmod(fd, mode) != 0) error = LastError();  // the umask does not apply
+        if (!error) error = WriteAll(fd, bytes);
+        if (!error && fsync(fd) != 0) error = LastError();
+        if (close(fd) != 0 && !error) error = LastError();
+        return error;
+    }
+
+    std::error_code Rename(const std::string& from, const std::string& to) override {
+        return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
+    }
+
+    std::error_code Remove(const std::string& path) override {
+        if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+        return LastError();
+    }
+
+    std::error_code SyncFolder(const std::string& folder) override {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return LastError();
+        std::error_code error;
+        if (fsync(fd) != 0) error = LastError();
+        close(fd);
+        return error;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<IFileOps> MakeLinuxFileOps() {
+    return std::make_shared<TLinuxFileOps>();
+}
+
+}  // namespace lodestar

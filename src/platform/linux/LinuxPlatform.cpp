@@ -1,0 +1,20 @@
+#include "platform/linux/LinuxPlatform.h"
+
+namespace lodestar {
+
+TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
+    return TPlatform{
+        .HostsLocation = MakeLinuxHostsLocation(hostsFolder),
+        .HostsTexts = MakeLinuxHostsTexts(LocalHostName()),
+        .FileAccess = MakeLinuxFileAccess(),
+        .FileAttributes = MakeLinuxFileAttributes(),
+        .FileOps = MakeLinuxFileOps(),
+        .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
+    };
+}
+
+TPlatform MakeLinuxPlatform() {
+    return MakeLinuxPlatform(HostsFolderOfProcess());
+}
+
+}  // namespace lodestar

@@ -1,0 +1,34 @@
+#pragma once
+// The Linux answers to the platform's questions.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace lodestar {
+
+// "/etc", or the folder named by LODESTAR_HOSTS_DIR (tests, sandboxes). A root process never
+// takes it from the environment: whoever sets the variable for it would choose which file root
+// writes.
+std::string ChooseHostsFolder(const std::optional<std::string>& environmentFolder, bool isRoot);
+
+// ChooseHostsFolder for this process: its environment and its effective user id.
+std::string HostsFolderOfProcess();
+
+// The machine's host name, or empty when it cannot stand in a hosts line.
+std::string LocalHostName();
+
+std::shared_ptr<IHostsLocation> MakeLinuxHostsLocation(const std::string& folder);
+std::shared_ptr<IHostsTexts> MakeLinuxHostsTexts(const std::string& hostName);
+std::shared_ptr<IFileAccess> MakeLinuxFileAccess();
+std::shared_ptr<IFileAttributes> MakeLinuxFileAttributes();
+std::shared_ptr<IFileOps> MakeLinuxFileOps();
+std::shared_ptr<IFileInUseProcesses> MakeLinuxFileInUseProcesses();
+
+// Every service for the given hosts folder (a test's temporary one) or for this process's.
+TPlatform MakeLinuxPlatform(const std::string& hostsFolder);
+TPlatform MakeLinuxPlatform();
+
+}  // namespace lodestar

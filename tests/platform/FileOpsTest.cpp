@@ -1,0 +1,67 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/TempFolder.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace lodestar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOps : public ::testing::Test {
+  protected:
+    TTempFolder FFolder;
+    std::shared_ptr<IFileOps> FOps = MakeLinuxFileOps();
+};
+
+TEST_F(FileOps, NewFileReplacesALeftoverWithExactBytesAndMode) {
+    std::string path = FFolder.Write("hosts.tmp", "a longer leftover of an earlier attempt");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    mode_t previous = umask(077);
+    auto error = FOps->WriteNewFile(path, "127.0.0.1 localhost\r\n", 0644);
+    umask(previous);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(ReadFileBytes(path), "127.0.0.1 localhost\r\n");
+    EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0644));
+}
+
+TEST_F(FileOps, NewFileNeverWritesThroughALink) {
+    std::string victim = FFolder.Write("victim", "untouched");
+    std::string path = FFolder.File("hosts.tmp");
+    fs::create_symlink(victim, path);
+    ASSERT_FALSE(FOps->WriteNewFile(path, "new", 0644));
+    EXPECT_EQ(ReadFileBytes(victim), "untouched");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(ReadFileBytes(path), "new");
+}
+
+TEST_F(FileOps, RenameReplacesTheTargetAndRemoveToleratesAMissingFile) {
+    std::string from = FFolder.Write("hosts.tmp", "new");
+    std::string to = FFolder.Write("hosts", "old");
+    ASSERT_FALSE(FOps->Rename(from, to));
+    EXPECT_EQ(ReadFileBytes(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(FOps->Rename(from, to), std::errc::no_such_file_or_directory);
+
+    EXPECT_FALSE(FOps->Remove(to));
+    EXPECT_FALSE(fs::exists(to));
+    EXPECT_FALSE(FOps->Remove(to));
+    EXPECT_FALSE(FOps->SyncFolder(FFolder.Path().string()));
+}
+
+TEST_F(FileOps, FailuresAreReportedWithTheSystemError) {
+    std::string missingFolder = FFolder.File("missing");
+    EXPECT_EQ(FOps->WriteNewFile(missingFolder + "/hosts", "x", 0644), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(FOps->SyncFolder(missingFolder), std::errc::no_such_file_or_directory);
+    // A folder where a file is expected can be neither replaced by a new file nor removed.
+    fs::create_directory(FFolder.File("hosts.tmp"));
+    EXPECT_TRUE(FOps->WriteNewFile(FFolder.File("hosts.tmp"), "x", 0644));
+    EXPECT_TRUE(FOps->Remove(FFolder.File("hosts.tmp")));
+}
+
+}  // namespace
+}  // namespace lodestar

@@ -1,0 +1,28 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it (protective
+// flags a test left on its files included).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace lodestar {
+
+class TTempFolder {
+  public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    std::string File(std::string_view name) const { return (FPath / name).string(); }
+    std::string Write(std::string_view name, std::string_view bytes) const;
+
+  private:
+    std::filesystem::path FPath;
+};
+
+std::string ReadFileBytes(const std::string& path);
+
+}  // namespace lodestar
