@@ -1,5 +1,6 @@
 #include "core/HostName.h"
 
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -21,8 +22,18 @@ std::int32_t LocalhostHash() {
     return hash;
 }
 
+// Letters, digits, '-' and '_': the characters that extend a label.
+constexpr std::array<bool, 256> kLabelChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+    table['-'] = table['_'] = true;
+    return table;
+}();
+
 bool IsLabelChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    return kLabelChars[static_cast<unsigned char>(c)];
 }
 
 std::size_t AllocationSize(std::size_t length) {

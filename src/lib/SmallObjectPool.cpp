@@ -52,7 +52,7 @@ class Pool {
   private:
     void NewSlab() {
         // The unused tail of the old slab is small against the slab; it is simply left.
-        FSlabs.push_back(std::make_unique<std::byte[]>(kSlabSize));
+        FSlabs.push_back(std::make_unique_for_overwrite<std::byte[]>(kSlabSize));
         FSlabCursor = FSlabs.back().get();
         FSlabRemaining = kSlabSize;
     }
