@@ -24,7 +24,7 @@ std::size_t HeapInUse() {
 
 // Runs first and once, in a fresh process, so that no memory freed by earlier runs is reused.
 void BM_HeapBytesPerHostName(benchmark::State& state) {
-    const auto& lines = Lines();
+    const auto& lines = Lines();  // generated before anything is measured
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
         auto list = std::make_unique<THostsItemList>();
