@@ -42,13 +42,13 @@ void TSubstringSet::BuildAutomaton(const std::vector<std::string>& AParts) {
     for (const std::string& part : AParts) {
         std::size_t state = 0;
         for (const char c : part) {
-            std::int32_t& next = FNext[state * FClassCount + FClassOf[static_cast<unsigned char>(c)]];
-            if (next == kNone) {
-                next = static_cast<std::int32_t>(FFinal.size());
+            const std::size_t move = state * FClassCount + FClassOf[static_cast<unsigned char>(c)];
+            if (FNext[move] == kNone) {
+                FNext[move] = static_cast<std::int32_t>(FFinal.size());
                 FFinal.push_back(false);
                 FNext.resize(FNext.size() + FClassCount, kNone);
             }
-            state = static_cast<std::size_t>(next);
+            state = static_cast<std::size_t>(FNext[move]);
         }
         FFinal[state] = true;
     }

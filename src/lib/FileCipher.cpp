@@ -62,34 +62,27 @@ std::string TFileCipher::Decipher(std::string_view ACipher) const {
 
 std::string TFileCipher::Transform(std::string_view AInput, bool AEncipher) const {
     std::string output(AInput.size(), '\0');
+    // The chaining value at a block boundary: the ciphertext block before it (in the output when
+    // enciphering, in the input when deciphering), or the initial vector at the start.
+    const auto chainingValueAt = [&](std::size_t AOffset) {
+        if (AOffset == 0) return FInitialVector;
+        TBlock chain;
+        const std::string_view cipherText = AEncipher ? std::string_view(output) : AInput;
+        std::copy_n(Bytes(cipherText) + AOffset - kBlockSize, kBlockSize, chain.begin());
+        return chain;
+    };
+    // Whole blocks are plain CBC, run in slices that OpenSSL's int lengths can hold.
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
     const std::size_t wholeLength = AInput.size() / kBlockSize * kBlockSize;
-    if (wholeLength > 0) {
-        // The whole blocks are plain CBC. Note that the chaining value for the tail is the last
-        // ciphertext block, which is in the output when enciphering and in the input otherwise.
-        for (std::size_t offset = 0; offset < wholeLength; offset += 1u << 20) {
-            const std::size_t length = std::min<std::size_t>(1u << 20, wholeLength - offset);
-            const TBlock iv = [&] {
-                if (offset == 0) return FInitialVector;
-                TBlock chain;
-                const std::string_view previous = AEncipher ? std::string_view(output) : AInput;
-                std::copy_n(Bytes(previous) + offset - kBlockSize, kBlockSize, chain.begin());
-                return chain;
-            }();
-            RunAes(EVP_aes_192_cbc(), AEncipher, FKey.data(), iv.data(), Bytes(AInput) + offset, length,
-                   Bytes(output) + offset);
-        }
+    for (std::size_t offset = 0; offset < wholeLength; offset += kSlice) {
+        const TBlock iv = chainingValueAt(offset);
+        RunAes(EVP_aes_192_cbc(), AEncipher, FKey.data(), iv.data(), Bytes(AInput) + offset,
+               std::min(kSlice, wholeLength - offset), Bytes(output) + offset);
     }
-    const std::size_t tailLength = AInput.size() - wholeLength;
-    if (tailLength > 0) {
-        TBlock chain = FInitialVector;
-        if (wholeLength > 0) {
-            const std::string_view cipherText = AEncipher ? std::string_view(output) : AInput;
-            std::copy_n(Bytes(cipherText) + wholeLength - kBlockSize, kBlockSize, chain.begin());
-        }
-        const TBlock keyStream = EncryptBlock(chain);
-        for (std::size_t i = 0; i < tailLength; ++i) {
-            output[wholeLength + i] =
-                static_cast<char>(static_cast<std::uint8_t>(AInput[wholeLength + i]) ^ keyStream[i]);
+    if (wholeLength < AInput.size()) {
+        const TBlock keyStream = EncryptBlock(chainingValueAt(wholeLength));
+        for (std::size_t i = wholeLength; i < AInput.size(); ++i) {
+            output[i] = static_cast<char>(static_cast<std::uint8_t>(AInput[i]) ^ keyStream[i - wholeLength]);
         }
     }
     return output;

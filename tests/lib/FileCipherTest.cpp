@@ -1,6 +1,10 @@
 #include "lib/FileCipher.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +51,40 @@ TEST(FileCipher, MatchesIndependentlyComputedCiphertext) {
     EXPECT_EQ(cipher.Encipher(plain), expected);
     EXPECT_EQ(cipher.Decipher(expected), plain);
     EXPECT_EQ(cipher.Encipher("short"), FromHex("9f51386622"));
+}
+
+// The cipher works in slices of a megabyte; across them it must be one CBC chain, as OpenSSL
+// computes it in a single pass with the same key and initial vector.
+TEST(FileCipher, LongTextIsOneChain) {
+    const std::string passphrase = "long text";
+    std::array<unsigned char, 24> key{};
+    SHA1(reinterpret_cast<const unsigned char*>(passphrase.data()), passphrase.size(), key.data());
+    std::array<unsigned char, 32> iv{};
+    std::string plain(3 * (1 << 20) + 48, 'x');
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 % 251);
+    std::string expected(plain.size() + 16, '\0');
+    int length = 0;
+    int last = 0;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key.data(), nullptr), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    const std::array<unsigned char, 16> zero{};
+    ASSERT_EQ(EVP_EncryptUpdate(context, iv.data(), &length, zero.data(), 16), 1);
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_192_cbc(), nullptr, key.data(), iv.data()), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    ASSERT_EQ(EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(expected.data()), &length,
+                                reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size())),
+              1);
+    ASSERT_EQ(EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(expected.data()) + length, &last),
+              1);
+    EVP_CIPHER_CTX_free(context);
+    expected.resize(plain.size());
+
+    const TFileCipher cipher(passphrase);
+    const std::string enciphered = cipher.Encipher(plain);
+    EXPECT_TRUE(enciphered == expected);
+    EXPECT_TRUE(cipher.Decipher(enciphered) == plain);
 }
 
 TEST(FileCipher, OtherPassphraseDoesNotDecipher) {
