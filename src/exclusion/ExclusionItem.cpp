@@ -1,17 +1,11 @@
 #include "exclusion/ExclusionItem.h"
 
-#include <algorithm>
-
 #include "exclusion/ExclusionRegex.h"
 #include "lib/TextUtils.h"
 
 namespace lodestar {
 
 namespace {
-
-char LowerAsciiChar(char AChar) {
-    return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar - 'A' + 'a') : AChar;
-}
 
 bool StartsWithIgnoringAsciiCase(std::string_view AText, std::string_view APrefix) {
     return AText.size() >= APrefix.size() &&
@@ -24,16 +18,16 @@ bool EndsWithIgnoringAsciiCase(std::string_view AText, std::string_view ASuffix)
 }
 
 bool ContainsIgnoringAsciiCase(std::string_view AText, std::string_view APart) {
-    const auto sameLetter = [](char a, char b) { return LowerAsciiChar(a) == LowerAsciiChar(b); };
-    return std::search(AText.begin(), AText.end(), APart.begin(), APart.end(), sameLetter) != AText.end();
+    return AsciiLower(AText).find(AsciiLower(APart)) != std::string::npos;
 }
 
-}  // namespace
-
+// The characters a wildcard rule may hold besides its stars.
 bool IsWildcardRuleChar(char AChar) {
     return (AChar >= 'a' && AChar <= 'z') || (AChar >= 'A' && AChar <= 'Z') ||
            (AChar >= '0' && AChar <= '9') || AChar == '-' || AChar == '_' || AChar == '.';
 }
+
+}  // namespace
 
 std::string TExclusionItem::AsString() const {
     switch (FType) {

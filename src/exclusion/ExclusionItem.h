@@ -56,7 +56,4 @@ class TExclusionItem final : public IExclusionItem {
     std::shared_ptr<const TExclusionRegex> FRegex;  // compiled once, for etPcre
 };
 
-// The characters a wildcard rule may hold besides its stars: ASCII letters, digits, '-', '_', '.'.
-bool IsWildcardRuleChar(char AChar);
-
 }  // namespace lodestar

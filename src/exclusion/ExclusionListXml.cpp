@@ -19,8 +19,9 @@ namespace {
 
 constexpr const char* kRootElement = "ExclusionList";
 constexpr const char* kRulesElement = "Rules";
-constexpr std::string_view kRuleElement = "Rule";
-constexpr std::string_view kPcreType = "pcre";
+constexpr const char* kRuleElement = "Rule";
+constexpr const char* kTypeAttribute = "type";
+constexpr const char* kPcreType = "pcre";
 constexpr std::string_view kWildcardType = "wldc";
 
 }  // namespace
@@ -34,8 +35,8 @@ bool TExclusionList::SaveToStream(std::ostream& AStream) const {
     root.append_attribute("version") = "3.0";
     pugi::xml_node rules = root.append_child(kRulesElement);
     for (const IExclusionItemPtr& item : FList) {
-        pugi::xml_node rule = rules.append_child(std::string(kRuleElement).c_str());
-        if (item->GetItemFormat() == eifPcre) rule.append_attribute("type") = std::string(kPcreType).c_str();
+        pugi::xml_node rule = rules.append_child(kRuleElement);
+        if (item->GetItemFormat() == eifPcre) rule.append_attribute(kTypeAttribute) = kPcreType;
         rule.text().set(item->AsString().c_str());
     }
     document.save(AStream, "  ", pugi::format_indent, pugi::encoding_utf8);
@@ -52,7 +53,7 @@ bool TExclusionList::LoadFromStream(std::istream& AStream) {
     for (const pugi::xml_node& rule : rules.children()) {
         if (rule.type() != pugi::node_element || !EqualsIgnoringAsciiCase(rule.name(), kRuleElement))
             continue;
-        const std::string_view type = rule.attribute("type").value();
+        const std::string_view type = rule.attribute(kTypeAttribute).value();
         const std::string_view text = rule.text().get();
         if (EqualsIgnoringAsciiCase(type, kPcreType)) {
             // The expression must compile as written, before SetExclusion trims it.

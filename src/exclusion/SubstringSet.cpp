@@ -11,35 +11,29 @@ namespace {
 
 constexpr std::int32_t kNone = -1;
 
-char LowerAsciiChar(char AChar) {
-    return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar - 'A' + 'a') : AChar;
-}
-
 }  // namespace
 
 TSubstringSet::TSubstringSet(const std::vector<std::string>& AParts) {
-    if (AParts.size() > kAutomatonThreshold) {
-        BuildAutomaton(AParts);
-        return;
-    }
     for (const std::string& part : AParts) FParts.push_back(AsciiLower(part));
+    if (FParts.size() > kAutomatonThreshold) {
+        BuildAutomaton(FParts);
+        FParts.clear();
+    }
 }
 
-void TSubstringSet::BuildAutomaton(const std::vector<std::string>& AParts) {
-    for (const std::string& part : AParts) {
+void TSubstringSet::BuildAutomaton(const std::vector<std::string>& ALowerParts) {
+    for (const std::string& part : ALowerParts) {
         for (const char c : part) {
-            const auto lower = static_cast<unsigned char>(LowerAsciiChar(c));
-            if (FClassOf[lower] == 0) FClassOf[lower] = static_cast<std::uint8_t>(FClassCount++);
+            std::uint8_t& byteClass = FClassOf[static_cast<unsigned char>(c)];
+            if (byteClass == 0) byteClass = static_cast<std::uint8_t>(FClassCount++);
         }
     }
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        FClassOf[static_cast<unsigned char>(c)] = FClassOf[static_cast<unsigned char>(LowerAsciiChar(c))];
-    }
+    for (unsigned char c = 'A'; c <= 'Z'; ++c) FClassOf[c] = FClassOf[c - 'A' + 'a'];
 
     // The trie of the parts.
     FNext.assign(FClassCount, kNone);
     FFinal.assign(1, false);
-    for (const std::string& part : AParts) {
+    for (const std::string& part : ALowerParts) {
         std::size_t state = 0;
         for (const char c : part) {
             const std::size_t move = state * FClassCount + FClassOf[static_cast<unsigned char>(c)];

@@ -20,9 +20,9 @@ class TSubstringSet {
     // Few parts are quicker to look for one by one than through the automaton.
     static constexpr std::size_t kAutomatonThreshold = 8;
 
-    void BuildAutomaton(const std::vector<std::string>& AParts);
+    void BuildAutomaton(const std::vector<std::string>& ALowerParts);
 
-    std::vector<std::string> FParts;  // lower case, when there are few
+    std::vector<std::string> FParts;  // lower case, kept when there are few
     // The automaton: bytes fall into classes (one per byte the parts use, class 0 for all others),
     // and FNext[state * FClassCount + class] is the state after reading a byte of that class.
     std::array<std::uint8_t, 256> FClassOf{};
