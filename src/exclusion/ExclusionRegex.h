@@ -10,19 +10,18 @@
 namespace lodestar {
 
 class TExclusionRegex {
+    struct TCode;
+
   public:
     // Null when APattern does not compile.
     static std::shared_ptr<const TExclusionRegex> Compile(std::string_view APattern);
 
-    // Safe to call from several threads at once.
-    bool Matches(std::string_view ASubject) const;
-
-  private:
-    struct TCode;
-
-  public:
+    // For Compile only: nothing outside can name a TCode.
     explicit TExclusionRegex(std::unique_ptr<TCode> ACode);
     ~TExclusionRegex();
+
+    // Safe to call from several threads at once.
+    bool Matches(std::string_view ASubject) const;
 
   private:
     std::unique_ptr<TCode> FCode;
