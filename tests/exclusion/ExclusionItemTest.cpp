@@ -103,7 +103,9 @@ TEST(ExclusionItem, MatchesHostNames) {
         {"ads", eifPcre, "host.ads.example", true},
         {"^(ad|track)[0-9]+\\.", eifPcre, "track12.example", true},
         {"^(ad|track)[0-9]+\\.", eifPcre, "tracker.example", false},
-        {"(a+)+$", eifPcre, std::string(5'000, 'a') + "!", false},  // stopped by the match limit
+        // Runaway expressions are stopped by the match limit (short names) or the JIT stack (long ones).
+        {"(a+)+$", eifPcre, std::string(40, 'a') + "!", false},
+        {"(a+)+$", eifPcre, std::string(5'000, 'a') + "!", false},
         {"(a|aa)+$", eifPcre, std::string(5'000, 'a') + "!", false},
         {"ä", eifPcre, "xÄx", true},
         {"x", eifPcre, "bad\xFFutf8.x", true},
