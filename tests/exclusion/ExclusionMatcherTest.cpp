@@ -1,0 +1,107 @@
+#include "exclusion/ExclusionMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "exclusion/SubstringSet.h"
+
+namespace lodestar {
+namespace {
+
+// Names and rules over a small alphabet, so that the rules of each kind often match and often
+// do not; some capitals on both sides.
+class TGenerator {
+  public:
+    explicit TGenerator(unsigned ASeed) : FRandom(ASeed) {}
+
+    std::string Label() {
+        std::string label;
+        const int length = Between(1, 3);
+        for (int i = 0; i < length; ++i) label += "abAB1-_"[Between(0, 6)];
+        return label;
+    }
+
+    std::string Name() {
+        std::string name = Label();
+        const int labels = Between(0, 3);
+        for (int i = 0; i < labels; ++i) name += "." + Label();
+        return Between(0, 9) == 0 ? name + "." : name;
+    }
+
+    std::string WildcardRule() {
+        std::string text = Between(0, 2) == 0 ? "." + Name() : Name();
+        switch (Between(0, 3)) {
+            case 0:
+                return text;
+            case 1:
+                return "*" + text;
+            case 2:
+                return text + "*";
+            default:
+                return "*" + text + "*";
+        }
+    }
+
+    int Between(int ALow, int AHigh) { return std::uniform_int_distribution<int>(ALow, AHigh)(FRandom); }
+
+  private:
+    std::mt19937 FRandom;
+};
+
+TEST(ExclusionMatcher, AnswersAsTheRulesOneByOne) {
+    const char* expressions[] = {"^a\\.", "b$", "^(a|b)1", "-_", "(a+)+$", "\\.[a-b]{3}\\."};
+    int matched = 0;
+    int total = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        TGenerator generator(seed);
+        TExclusionList list;
+        // Few rules use the plain search for "*text*" rules, many the automaton.
+        const int wildcards = seed % 2 == 0 ? 6 : 150;
+        for (int i = 0; i < wildcards; ++i) list.AddExclusion(generator.WildcardRule(), eifWildcard);
+        list.AddExclusion(expressions[seed - 1], eifPcre);
+        list.AddExclusion(expressions[seed % 6], eifPcre);
+        for (const char* dotRule : {"*.", "*.*"}) {
+            if (seed == 5) list.AddExclusion(dotRule, eifWildcard);
+        }
+        const TExclusionMatcher matcher(list);
+        for (int n = 0; n < 1'500; ++n) {
+            const std::string name = generator.Name();
+            bool expected = false;
+            for (int i = 0; i < list.Count() && !expected; ++i) expected = list.Match(i, name);
+            ASSERT_EQ(matcher.Matches(name), expected) << "seed " << seed << ", name " << name;
+            matched += expected ? 1 : 0;
+            ++total;
+        }
+        EXPECT_FALSE(matcher.Matches(""));
+    }
+    // The input must exercise both answers.
+    EXPECT_GT(matched, total / 10);
+    EXPECT_LT(matched, total - total / 10);
+}
+
+TEST(ExclusionMatcher, EmptyListMatchesNothing) {
+    EXPECT_FALSE(TExclusionMatcher(TExclusionList()).Matches("ads.example"));
+}
+
+TEST(ExclusionMatcher, IsASnapshotOfTheList) {
+    TExclusionList list;
+    list.AddExclusion("*.ads.example", eifWildcard);
+    const TExclusionMatcher matcher(list);
+    list.Clear();
+    EXPECT_TRUE(matcher.Matches("x.ads.example"));
+    EXPECT_TRUE(matcher.Matches("ads.example"));
+}
+
+TEST(SubstringSet, FindsOverlappingPartsThroughTheAutomaton) {
+    const TSubstringSet parts({"he", "she", "his", "hers", "usher", "abcd", "bcx", "cde", "xyz", "ZZ"});
+    const std::pair<const char*, bool> cases[] = {
+        {"ushers", true}, {"abcx", true}, {"abcde", true},    {"abcd", true}, {"abce", false},
+        {"h", false},     {"sh", false},  {"hi", false},      {"zz", true},   {"HIS", true},
+        {"xy", false},    {"", false},    {"a.b-c_d", false},
+    };
+    for (const auto& [text, found] : cases) EXPECT_EQ(parts.FoundIn(text), found) << text;
+}
+
+}  // namespace
+}  // namespace lodestar

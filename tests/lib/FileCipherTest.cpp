@@ -1,0 +1,137 @@
+#include "lib/FileCipher.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "lib/CipherPassphrases.h"
+
+namespace lodestar {
+namespace {
+
+std::string FromHex(std::string_view AHex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < AHex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(std::string(AHex.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
+
+TEST(FileCipher, RoundTripKeepsBytesAndLength) {
+    const TFileCipher cipher("round trip");
+    std::mt19937 random(7);
+    for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 40'000u, 40'007u}) {
+        std::string plain(size, '\0');
+        for (char& c : plain) c = static_cast<char>(random());
+        const std::string enciphered = cipher.Encipher(plain);
+        EXPECT_EQ(enciphered.size(), plain.size()) << size;
+        if (size > 0) {
+            EXPECT_NE(enciphered, plain) << size;
+        }
+        EXPECT_EQ(cipher.Decipher(enciphered), plain) << size;
+    }
+}
+
+// Computed with the OpenSSL command line: key = SHA-1("Lodestar test passphrase") + 00000000,
+// iv = `openssl enc -aes-192-ecb -nopad` of sixteen zero bytes, whole blocks with
+// `openssl enc -aes-192-cbc -K key -iv iv -nopad`, the tail XORed with the ECB encryption of
+// the last ciphertext block (or of the iv for a text shorter than a block).
+TEST(FileCipher, MatchesIndependentlyComputedCiphertext) {
+    const TFileCipher cipher("Lodestar test passphrase");
+    const std::string plain = "0123456789abcdefFEDCBA9876543210tail!";
+    const std::string expected = FromHex(
+        "1c3cc9347e2774e555a566a66ec4a21e0fc53d40037150dace1d88f28646b20e"
+        "8f1fbf42cc");
+    EXPECT_EQ(cipher.Encipher(plain), expected);
+    EXPECT_EQ(cipher.Decipher(expected), plain);
+    EXPECT_EQ(cipher.Encipher("short"), FromHex("9f51386622"));
+}
+
+// The cipher works in slices of a megabyte; across them it must be one CBC chain, as OpenSSL
+// computes it in a single pass with the same key and initial vector.
+TEST(FileCipher, LongTextIsOneChain) {
+    const std::string passphrase = "long text";
+    std::array<unsigned char, 24> key{};
+    SHA1(reinterpret_cast<const unsigned char*>(passphrase.data()), passphrase.size(), key.data());
+    std::array<unsigned char, 32> iv{};
+    std::string plain(3 * (1 << 20) + 48, 'x');
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 % 251);
+    std::string expected(plain.size() + 16, '\0');
+    int length = 0;
+    int last = 0;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key.data(), nullptr), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    const std::array<unsigned char, 16> zero{};
+    ASSERT_EQ(EVP_EncryptUpdate(context, iv.data(), &length, zero.data(), 16), 1);
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_192_cbc(), nullptr, key.data(), iv.data()), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    ASSERT_EQ(EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(expected.data()), &length,
+                                reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size())),
+              1);
+    ASSERT_EQ(EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(expected.data()) + length, &last),
+              1);
+    EVP_CIPHER_CTX_free(context);
+    expected.resize(plain.size());
+
+    const TFileCipher cipher(passphrase);
+    const std::string enciphered = cipher.Encipher(plain);
+    EXPECT_TRUE(enciphered == expected);
+    EXPECT_TRUE(cipher.Decipher(enciphered) == plain);
+}
+
+TEST(FileCipher, OtherPassphraseDoesNotDecipher) {
+    const std::string enciphered = TFileCipher("one").Encipher("some private text of the program");
+    EXPECT_NE(TFileCipher("two").Decipher(enciphered), "some private text of the program");
+}
+
+class CipherPassphrasesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FFolder = std::filesystem::temp_directory_path() /
+                  ("lodestar-passphrases-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(FFolder);
+    }
+    void TearDown() override { std::filesystem::remove_all(FFolder); }
+    std::filesystem::path FFolder;
+};
+
+TEST_F(CipherPassphrasesTest, MissingFileGivesDistinctDefaults) {
+    const TCipherPassphrases defaults = TCipherPassphrases::Load(FFolder / "missing.conf");
+    const TCipherFileKind kinds[] = {TCipherFileKind::cfkExclusionList, TCipherFileKind::cfkUpdateConfig,
+                                     TCipherFileKind::cfkLegacySettings, TCipherFileKind::cfkLegacyBackup,
+                                     TCipherFileKind::cfkEncryptedHosts};
+    for (const TCipherFileKind a : kinds) {
+        EXPECT_FALSE(defaults.Get(a).empty());
+        EXPECT_EQ(defaults.Get(a), TCipherPassphrases().Get(a));
+        for (const TCipherFileKind b : kinds) {
+            if (a != b) {
+                EXPECT_NE(defaults.Get(a), defaults.Get(b));
+            }
+        }
+    }
+}
+
+TEST_F(CipherPassphrasesTest, MachineFileOverridesOnlyWhatItNames) {
+    std::ofstream(FFolder / "cipher.conf") << "# site passphrases\n"
+                                              "exclusionlistpassphrase = site exclusions \n"
+                                              "UpdateConfigPassphrase=\n"
+                                              "; LegacyBackupPassphrase=commented out\n"
+                                              "UnknownPassphrase=ignored\n"
+                                              "no equals sign here\n";
+    const TCipherPassphrases loaded = TCipherPassphrases::Load(FFolder / "cipher.conf");
+    const TCipherPassphrases defaults;
+    EXPECT_EQ(loaded.Get(TCipherFileKind::cfkExclusionList), "site exclusions");
+    EXPECT_EQ(loaded.Get(TCipherFileKind::cfkUpdateConfig), defaults.Get(TCipherFileKind::cfkUpdateConfig));
+    EXPECT_EQ(loaded.Get(TCipherFileKind::cfkLegacyBackup), defaults.Get(TCipherFileKind::cfkLegacyBackup));
+}
+
+}  // namespace
+}  // namespace lodestar
