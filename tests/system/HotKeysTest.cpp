@@ -1,0 +1,117 @@
+#include "system/HotKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace lodestar {
+namespace {
+
+// A desktop that refuses the combinations it was told are taken, and records what it holds.
+class TFakeRegistrar final : public IGlobalHotKeyRegistrar {
+  public:
+    bool RegisterHotKey(std::uint16_t systemId, std::uint32_t modifiers, unsigned virtualKey) override {
+        if (Taken.contains({modifiers, virtualKey})) return false;
+        Calls.push_back("+" + std::to_string(systemId));
+        Held.insert(systemId);
+        return true;
+    }
+    void UnregisterHotKey(std::uint16_t systemId) override {
+        Calls.push_back("-" + std::to_string(systemId));
+        Held.erase(systemId);
+    }
+
+    std::set<std::pair<std::uint32_t, unsigned>> Taken;
+    std::set<std::uint16_t> Held;
+    std::vector<std::string> Calls;
+};
+
+std::shared_ptr<IHotKeysManager> DefaultHotKeys(bool enabled) {
+    auto manager = CreateHotKeysManager();
+    for (const auto& row : kHotKeyActions) {
+        auto hotKey = CreateHotKey();
+        EXPECT_TRUE(hotKey->GetShortCut()->FromString(row.DefaultShortCut));
+        hotKey->SetEnabled(enabled);
+        EXPECT_TRUE(manager->AddHotKey(row.ID, hotKey));
+    }
+    return manager;
+}
+
+TEST(HotKeys, Registry) {
+    auto manager = CreateHotKeysManager();
+    auto first = CreateHotKey();
+    EXPECT_FALSE(first->IsEnabled());
+    EXPECT_EQ(first->GetShortCut()->GetShortCut(), 0);
+    EXPECT_TRUE(manager->AddHotKey(1, first));
+    EXPECT_FALSE(manager->AddHotKey(1, CreateHotKey()));  // the identifier is taken
+    EXPECT_FALSE(manager->AddHotKey(2, nullptr));
+    EXPECT_TRUE(manager->AddHotKey(0, CreateHotKey()));
+    EXPECT_EQ(manager->Count(), 2);
+    EXPECT_EQ(manager->GetHotKey(1), first);
+    EXPECT_EQ(manager->GetHotKey(7), nullptr);
+    const auto items = manager->GetHotKeys();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].first, 0);
+    EXPECT_EQ(items[1].second, first);
+
+    // Setting a shortcut copies it: the source stays independent of the hot key.
+    auto source = CreateVellShortCut(kShortCutCtrl | 'Q');
+    first->SetShortCut(*source);
+    source->SetShortCut(0);
+    EXPECT_EQ(first->GetShortCut()->ToString(), "Ctrl+Q");
+
+    manager->Clear();
+    EXPECT_EQ(manager->Count(), 0);
+}
+
+TEST(HotKeys, RegistersEnabledKeysAndDispatches) {
+    auto registrar = std::make_shared<TFakeRegistrar>();
+    auto hotKeys = DefaultHotKeys(true);
+    int shown = 0, toggled = 0;
+    const std::map<THotKeyId, std::function<void()>> actions = {
+        {kHotKeyShowMainWindow, [&] { ++shown; }},
+        {kHotKeyToggleHostsFile, [&] { ++toggled; }},
+    };
+    {
+        THotKeyRegistrations registrations(registrar);
+        registrations.Register(*hotKeys, actions);
+        EXPECT_EQ(registrar->Held, (std::set<std::uint16_t>{0xBD7F, 0xAB02}));
+        EXPECT_TRUE(registrations.Dispatch(0xAB02));
+        EXPECT_TRUE(registrations.Dispatch(0xBD7F));
+        EXPECT_FALSE(registrations.Dispatch(0x1234));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(toggled, 1);
+
+        // A disabled key, a key without a shortcut and a taken combination are left out.
+        hotKeys->GetHotKey(kHotKeyShowMainWindow)->SetEnabled(false);
+        registrations.Register(*hotKeys, actions);
+        EXPECT_EQ(registrar->Held, (std::set<std::uint16_t>{0xAB02}));
+        hotKeys->GetHotKey(kHotKeyToggleHostsFile)->GetShortCut()->SetShortCut(0);
+        registrations.Register(*hotKeys, actions);
+        EXPECT_TRUE(registrar->Held.empty());
+        EXPECT_TRUE(registrations.Registered().empty());
+
+        hotKeys = DefaultHotKeys(true);
+        registrar->Taken.insert({kHotKeyCtrl | kHotKeyWin, 'M'});
+        registrar->Calls.clear();
+        registrations.Register(*hotKeys, actions);
+        EXPECT_EQ(registrar->Calls, (std::vector<std::string>{"+" + std::to_string(0xAB02)}));
+        EXPECT_FALSE(registrations.Dispatch(0xBD7F));
+        EXPECT_EQ(shown, 1);
+    }
+    EXPECT_TRUE(registrar->Held.empty()) << "destruction unregisters";
+}
+
+TEST(HotKeys, UnregistersLastFirst) {
+    auto registrar = std::make_shared<TFakeRegistrar>();
+    THotKeyRegistrations registrations(registrar);
+    registrations.Register(*DefaultHotKeys(true), {{0, [] {}}, {1, [] {}}});
+    registrar->Calls.clear();
+    registrations.Unregister();
+    EXPECT_EQ(registrar->Calls,
+              (std::vector<std::string>{"-" + std::to_string(0xAB02), "-" + std::to_string(0xBD7F)}));
+    EXPECT_TRUE(registrations.Registered().empty());
+}
+
+}  // namespace
+}  // namespace lodestar
