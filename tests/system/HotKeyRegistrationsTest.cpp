@@ -1,8 +1,10 @@
-#include "system/HotKeys.h"
+#include "system/HotKeyRegistrations.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace lodestar {
 namespace {
@@ -37,34 +39,7 @@ std::shared_ptr<IHotKeysManager> DefaultHotKeys(bool enabled) {
     return manager;
 }
 
-TEST(HotKeys, Registry) {
-    auto manager = CreateHotKeysManager();
-    auto first = CreateHotKey();
-    EXPECT_FALSE(first->IsEnabled());
-    EXPECT_EQ(first->GetShortCut()->GetShortCut(), 0);
-    EXPECT_TRUE(manager->AddHotKey(1, first));
-    EXPECT_FALSE(manager->AddHotKey(1, CreateHotKey()));  // the identifier is taken
-    EXPECT_FALSE(manager->AddHotKey(2, nullptr));
-    EXPECT_TRUE(manager->AddHotKey(0, CreateHotKey()));
-    EXPECT_EQ(manager->Count(), 2);
-    EXPECT_EQ(manager->GetHotKey(1), first);
-    EXPECT_EQ(manager->GetHotKey(7), nullptr);
-    const auto items = manager->GetHotKeys();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].first, 0);
-    EXPECT_EQ(items[1].second, first);
-
-    // Setting a shortcut copies it: the source stays independent of the hot key.
-    auto source = CreateVellShortCut(kShortCutCtrl | 'Q');
-    first->SetShortCut(*source);
-    source->SetShortCut(0);
-    EXPECT_EQ(first->GetShortCut()->ToString(), "Ctrl+Q");
-
-    manager->Clear();
-    EXPECT_EQ(manager->Count(), 0);
-}
-
-TEST(HotKeys, RegistersEnabledKeysAndDispatches) {
+TEST(HotKeyRegistrations, RegistersEnabledKeysAndDispatches) {
     auto registrar = std::make_shared<TFakeRegistrar>();
     auto hotKeys = DefaultHotKeys(true);
     int shown = 0, toggled = 0;
@@ -102,7 +77,7 @@ TEST(HotKeys, RegistersEnabledKeysAndDispatches) {
     EXPECT_TRUE(registrar->Held.empty()) << "destruction unregisters";
 }
 
-TEST(HotKeys, UnregistersLastFirst) {
+TEST(HotKeyRegistrations, UnregistersLastFirst) {
     auto registrar = std::make_shared<TFakeRegistrar>();
     THotKeyRegistrations registrations(registrar);
     registrations.Register(*DefaultHotKeys(true), {{0, [] {}}, {1, [] {}}});
