@@ -56,7 +56,10 @@ std::optional<std::filesystem::path> CreateTemporary(const std::filesystem::path
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = target;
-        candidate += "." + std::to_string(random() % 1000000) + ".tmp";
+        std::string suffix = ".";
+        suffix += std::to_string(random() % 1000000);
+        suffix += ".tmp";
+        candidate += suffix;
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return candidate;
         if (errno != EEXIST) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -47,6 +48,13 @@ bool IsValidKey(std::string_view key) {
     const std::string_view trimmed = Trim(key);
     return !trimmed.empty() && trimmed.size() == key.size() && key.find('=') == std::string_view::npos &&
            !HasLineBreak(key) && key.front() != '[' && key.front() != ';' && key.front() != '#';
+}
+
+// Appends the pieces one by one (g++ 12 warns falsely about chains of string additions).
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces) text += piece;
+    return text;
 }
 
 bool IsValidSectionName(std::string_view name) {
@@ -167,15 +175,15 @@ bool TIniDocument::ReadBool(std::string_view section, std::string_view key, bool
 bool TIniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (!IsValidSectionName(section) || !IsValidKey(key) || HasLineBreak(value)) return false;
     const bool needsQuotes = Trim(value).size() != value.size() || IsQuoted(value);
-    TLine line{std::string(key) + "=" + (needsQuotes ? "\"" + std::string(value) + "\"" : std::string(value)),
-               std::string(key), true};
+    const std::string_view quote = needsQuotes ? "\"" : "";
+    TLine line{Concat({key, "=", quote, value, quote}), std::string(key), true};
 
     TSection* target = FindSection(section);
     if (!target) {
         auto& previous = FSections.back().Lines;
         if (!previous.empty() && !IsBlank(previous.back().Text))
             previous.push_back({});  // as people write them
-        FSections.push_back({std::string(section), true, {{"[" + std::string(section) + "]", {}, false}}});
+        FSections.push_back({std::string(section), true, {{Concat({"[", section, "]"}), {}, false}}});
         target = &FSections.back();
     }
     auto& lines = target->Lines;

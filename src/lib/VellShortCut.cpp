@@ -76,7 +76,10 @@ std::array<std::string, 256> BuildNames() {
     for (unsigned key = '0'; key <= '9'; ++key) names[key] = std::string(1, static_cast<char>(key));
     for (unsigned key = 'A'; key <= 'Z'; ++key) names[key] = std::string(1, static_cast<char>(key));
     for (unsigned key = 96; key <= 105; ++key) names[key] = std::string(1, static_cast<char>('0' + key - 96));
-    for (unsigned key = 112; key <= 135; ++key) names[key] = "F" + std::to_string(key - 111);
+    for (unsigned key = 112; key <= 135; ++key) {
+        names[key] += 'F';
+        names[key] += std::to_string(key - 111);
+    }
     for (const auto& [key, name] : kOwnNames) names[key] = name;
     return names;
 }

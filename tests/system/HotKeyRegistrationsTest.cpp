@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace lodestar {
@@ -14,19 +14,21 @@ class TFakeRegistrar final : public IGlobalHotKeyRegistrar {
   public:
     bool RegisterHotKey(std::uint16_t systemId, std::uint32_t modifiers, unsigned virtualKey) override {
         if (Taken.contains({modifiers, virtualKey})) return false;
-        Calls.push_back("+" + std::to_string(systemId));
+        Calls.emplace_back('+', systemId);
         Held.insert(systemId);
         return true;
     }
     void UnregisterHotKey(std::uint16_t systemId) override {
-        Calls.push_back("-" + std::to_string(systemId));
+        Calls.emplace_back('-', systemId);
         Held.erase(systemId);
     }
 
     std::set<std::pair<std::uint32_t, unsigned>> Taken;
     std::set<std::uint16_t> Held;
-    std::vector<std::string> Calls;
+    std::vector<std::pair<char, std::uint16_t>> Calls;  // registered (+) or unregistered (-), in order
 };
+
+using TCalls = std::vector<std::pair<char, std::uint16_t>>;
 
 std::shared_ptr<IHotKeysManager> DefaultHotKeys(bool enabled) {
     auto manager = CreateHotKeysManager();
@@ -70,7 +72,7 @@ TEST(HotKeyRegistrations, RegistersEnabledKeysAndDispatches) {
         registrar->Taken.insert({kHotKeyCtrl | kHotKeyWin, 'M'});
         registrar->Calls.clear();
         registrations.Register(*hotKeys, actions);
-        EXPECT_EQ(registrar->Calls, (std::vector<std::string>{"+" + std::to_string(0xAB02)}));
+        EXPECT_EQ(registrar->Calls, (TCalls{{'+', 0xAB02}}));
         EXPECT_FALSE(registrations.Dispatch(0xBD7F));
         EXPECT_EQ(shown, 1);
     }
@@ -83,8 +85,7 @@ TEST(HotKeyRegistrations, UnregistersLastFirst) {
     registrations.Register(*DefaultHotKeys(true), {{0, [] {}}, {1, [] {}}});
     registrar->Calls.clear();
     registrations.Unregister();
-    EXPECT_EQ(registrar->Calls,
-              (std::vector<std::string>{"-" + std::to_string(0xAB02), "-" + std::to_string(0xBD7F)}));
+    EXPECT_EQ(registrar->Calls, (TCalls{{'-', 0xAB02}, {'-', 0xBD7F}}));
     EXPECT_TRUE(registrations.Registered().empty());
 }
 
