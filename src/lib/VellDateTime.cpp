@@ -78,7 +78,10 @@ int CurrentUtcYear() {
 class TVellDateTime final : public IVellDateTime {
   public:
     bool Undefined() const override { return !FDefined; }
-    void SetUndefined() override { FDefined = false, FMilliseconds = 0; }
+    void SetUndefined() override {
+        FDefined = false;
+        FMilliseconds = 0;
+    }
 
     TDateTime AsDateTime() const override {
         return FDefined ? FieldMillisecondsToDateTime(FMilliseconds) : 0;
