@@ -3,6 +3,11 @@
 
 set(LODESTAR_WARNINGS
   -Wall -Wextra -Wpedantic -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Werror)
+# g++ 12 reports overlapping copies inside std::string concatenation that cannot happen
+# (GCC bug 105329), in optimised builds only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND LODESTAR_WARNINGS -Wno-restrict)
+endif()
 
 # lodestar_library(<name> [DEPENDS <targets>...])
 # Builds every .cpp in the calling folder into lodestar_<name>, with src/ as the include root.

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "lib/FileCipher.h"
-#include "lib/FileReplace.h"
+#include "lib/AtomicFile.h"
 
 namespace lodestar {
 
@@ -52,7 +52,8 @@ bool SaveExclusionListFile(const IExclusionListPtr& AList, const std::filesystem
     if (!AList) return false;
     std::ostringstream xml;
     if (!AList->SaveToStream(xml)) return false;
-    return ReplaceFileThroughNew(AFile, ACipher.Encipher(xml.str()));
+    std::error_code error;
+    return WriteFileAtomically(AFile, ACipher.Encipher(xml.str()), error, ".new");
 }
 
 }  // namespace lodestar

@@ -19,24 +19,34 @@ std::vector<std::string> ContainedTexts(const IExclusionList& AList) {
 
 }  // namespace
 
-void TExclusionMatcher::TAffixSet::Add(std::string AText) {
-    const auto position = std::lower_bound(FLengths.begin(), FLengths.end(), AText.size());
-    if (position == FLengths.end() || *position != AText.size()) FLengths.insert(position, AText.size());
-    FTexts.insert(std::move(AText));
-}
-
-bool TExclusionMatcher::TAffixSet::HasPrefixOf(std::string_view AName) const {
-    for (const std::size_t length : FLengths) {
-        if (length > AName.size()) break;
-        if (FTexts.contains(AName.substr(0, length))) return true;
+std::uint32_t TExclusionMatcher::TAffixTrie::Child(std::uint32_t ANode, char AChar) const {
+    for (const auto& [c, child] : FNodes[ANode].FChildren) {
+        if (c == AChar) return child;
     }
-    return false;
+    return 0;  // the root is never a child
 }
 
-bool TExclusionMatcher::TAffixSet::HasSuffixOf(std::string_view AName) const {
-    for (const std::size_t length : FLengths) {
-        if (length > AName.size()) break;
-        if (FTexts.contains(AName.substr(AName.size() - length))) return true;
+void TExclusionMatcher::TAffixTrie::Add(std::string_view AText) {
+    std::uint32_t node = 0;
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const char c = FFromEnd ? AText[AText.size() - 1 - i] : AText[i];
+        std::uint32_t next = Child(node, c);
+        if (next == 0) {
+            next = static_cast<std::uint32_t>(FNodes.size());
+            FNodes[node].FChildren.emplace_back(c, next);
+            FNodes.emplace_back();
+        }
+        node = next;
+    }
+    FNodes[node].FTerminal = true;
+}
+
+bool TExclusionMatcher::TAffixTrie::HasAffixOf(std::string_view AName) const {
+    std::uint32_t node = 0;
+    for (std::size_t i = 0; i < AName.size(); ++i) {
+        node = Child(node, FFromEnd ? AName[AName.size() - 1 - i] : AName[i]);
+        if (node == 0) return false;
+        if (FNodes[node].FTerminal) return true;
     }
     return false;
 }
@@ -70,8 +80,11 @@ TExclusionMatcher::TExclusionMatcher(const IExclusionList& AList) : FParts(Conta
 
 bool TExclusionMatcher::Matches(std::string_view AHost) const {
     if (AHost.empty()) return false;
-    const std::string host = AsciiLower(AHost);
-    return FExact.contains(host) || FSuffixes.HasSuffixOf(host) || FPrefixes.HasPrefixOf(host) ||
+    // Host names of the model are lower case already; only other callers pay for a copy.
+    const bool lower = std::none_of(AHost.begin(), AHost.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const std::string lowered = lower ? std::string() : AsciiLower(AHost);
+    const std::string_view host = lower ? AHost : std::string_view(lowered);
+    return FExact.contains(host) || FSuffixes.HasAffixOf(host) || FPrefixes.HasAffixOf(host) ||
            FParts.FoundIn(host) ||
            std::any_of(FExpressions.begin(), FExpressions.end(),
                        [&](const IExclusionItemPtr& item) { return item->Matches(AHost); });

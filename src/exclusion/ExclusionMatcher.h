@@ -6,7 +6,9 @@
 // suffixes and prefixes of the lengths the rules have, "*text*" rules by one multi-pattern
 // search, and regular expressions are the rules' own compiled ones.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -30,18 +32,28 @@ class TExclusionMatcher {
     };
     using TTextSet = std::unordered_set<std::string, TTextHash, std::equal_to<>>;
 
-    // Texts looked up by the name's ends, with the distinct lengths to try in ascending order.
-    struct TAffixSet {
-        TTextSet FTexts;
-        std::vector<std::size_t> FLengths;
-        void Add(std::string AText);
-        bool HasPrefixOf(std::string_view AName) const;
-        bool HasSuffixOf(std::string_view AName) const;
+    // Texts looked up by the name's ends: a trie walked from one end of the name, so that all
+    // texts are tried in one walk whatever their lengths.
+    class TAffixTrie {
+      public:
+        explicit TAffixTrie(bool AFromEnd) : FFromEnd(AFromEnd), FNodes(1) {}
+        void Add(std::string_view AText);
+        bool HasAffixOf(std::string_view AName) const;
+
+      private:
+        struct TNode {
+            std::vector<std::pair<char, std::uint32_t>> FChildren;
+            bool FTerminal = false;
+        };
+        std::uint32_t Child(std::uint32_t ANode, char AChar) const;
+
+        bool FFromEnd;
+        std::vector<TNode> FNodes;
     };
 
     TTextSet FExact;       // lower case
-    TAffixSet FSuffixes;   // lower case
-    TAffixSet FPrefixes;   // lower case
+    TAffixTrie FSuffixes{true};   // lower case
+    TAffixTrie FPrefixes{false};  // lower case
     TSubstringSet FParts;  // the texts of "*text*" rules
     std::vector<IExclusionItemPtr> FExpressions;
 };

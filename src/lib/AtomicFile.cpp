@@ -51,7 +51,18 @@ bool WriteAll(int fd, std::string_view content) {
 }
 
 // A new file beside the target, created with the process's usual permissions (umask applies).
-std::optional<std::filesystem::path> CreateTemporary(const std::filesystem::path& target, int& fd) {
+std::optional<std::filesystem::path> CreateTemporary(const std::filesystem::path& target,
+                                                     std::string_view fixedSuffix, int& fd) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (!fixedSuffix.empty()) {
+        std::filesystem::path candidate = target;
+        candidate += fixedSuffix;
+        // unlink() leaves a directory of that name alone; the exclusive create then fails.
+        ::unlink(candidate.c_str());
+        fd = ::open(candidate.c_str(), kFlags, 0666);
+        if (fd >= 0) return candidate;
+        return std::nullopt;
+    }
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -60,7 +71,7 @@ std::optional<std::filesystem::path> CreateTemporary(const std::filesystem::path
         suffix += std::to_string(random() % 1000000);
         suffix += ".tmp";
         candidate += suffix;
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(candidate.c_str(), kFlags, 0666);
         if (fd >= 0) return candidate;
         if (errno != EEXIST) return std::nullopt;
     }
@@ -75,7 +86,7 @@ bool SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view content,
-                         std::error_code& error) {
+                         std::error_code& error, std::string_view fixedSuffix) {
     error.clear();
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -86,7 +97,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view c
     }
 
     int fd = -1;
-    const auto temporary = CreateTemporary(target, fd);
+    const auto temporary = CreateTemporary(target, fixedSuffix, fd);
     if (!temporary) {
         error = LastError();
         return false;

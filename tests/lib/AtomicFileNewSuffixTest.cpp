@@ -1,4 +1,4 @@
-#include "lib/FileReplace.h"
+#include "lib/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,11 @@
 
 namespace lodestar {
 namespace {
+
+bool ReplaceThroughNew(const std::filesystem::path& file, std::string_view bytes) {
+    std::error_code error;
+    return WriteFileAtomically(file, bytes, error, ".new");
+}
 
 class FileReplaceTest : public ::testing::Test {
   protected:
@@ -36,7 +41,7 @@ TEST_F(FileReplaceTest, ReplacesFileKeepingItsModeAndLeavesNoNewFile) {
     std::ofstream(FFile) << "old";
     ::chmod(FFile.c_str(), 0600);
     std::ofstream(FNewFile) << "stale leftover of an interrupted save";
-    ASSERT_TRUE(ReplaceFileThroughNew(FFile, "new text"));
+    ASSERT_TRUE(ReplaceThroughNew(FFile, "new text"));
     EXPECT_EQ(Read(FFile), "new text");
     EXPECT_FALSE(std::filesystem::exists(FNewFile));
     struct stat info {};
@@ -45,14 +50,14 @@ TEST_F(FileReplaceTest, ReplacesFileKeepingItsModeAndLeavesNoNewFile) {
 }
 
 TEST_F(FileReplaceTest, CreatesMissingFile) {
-    ASSERT_TRUE(ReplaceFileThroughNew(FFile, ""));
+    ASSERT_TRUE(ReplaceThroughNew(FFile, ""));
     EXPECT_TRUE(std::filesystem::is_regular_file(FFile));
     EXPECT_EQ(Read(FFile), "");
 }
 
 TEST_F(FileReplaceTest, DirectoryInPlaceOfTheFileFailsAndRemovesNewFile) {
     std::filesystem::create_directories(FFile / "inside");
-    EXPECT_FALSE(ReplaceFileThroughNew(FFile, "text"));
+    EXPECT_FALSE(ReplaceThroughNew(FFile, "text"));
     EXPECT_TRUE(std::filesystem::is_directory(FFile / "inside"));
     EXPECT_FALSE(std::filesystem::exists(FNewFile));
 }
@@ -60,13 +65,13 @@ TEST_F(FileReplaceTest, DirectoryInPlaceOfTheFileFailsAndRemovesNewFile) {
 TEST_F(FileReplaceTest, DirectoryInPlaceOfTheNewFileFailsAndKeepsOldFile) {
     std::ofstream(FFile) << "old";
     std::filesystem::create_directories(FNewFile);
-    EXPECT_FALSE(ReplaceFileThroughNew(FFile, "text"));
+    EXPECT_FALSE(ReplaceThroughNew(FFile, "text"));
     EXPECT_EQ(Read(FFile), "old");
     EXPECT_TRUE(std::filesystem::is_directory(FNewFile));
 }
 
 TEST_F(FileReplaceTest, MissingFolderFails) {
-    EXPECT_FALSE(ReplaceFileThroughNew(FFolder / "missing" / "Stored", "text"));
+    EXPECT_FALSE(ReplaceThroughNew(FFolder / "missing" / "Stored", "text"));
 }
 
 }  // namespace
