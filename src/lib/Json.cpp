@@ -21,23 +21,41 @@ TVellJsonWriter LoadedWriter(const IVellJsonValuePtr& value, TVellJsonWriterOpti
 
 }  // namespace
 
-IVellJsonValuePtr TVellJson::NewValue() { return TVellJsonValue::Create(); }
+IVellJsonValuePtr TVellJson::NewValue() {
+    return TVellJsonValue::Create();
+}
 
-IVellJsonValuePtr TVellJson::NewValue(bool value) { return NewValue()->SetBoolean(value); }
+IVellJsonValuePtr TVellJson::NewValue(bool value) {
+    return NewValue()->SetBoolean(value);
+}
 
-IVellJsonValuePtr TVellJson::NewValue(int value) { return NewValue()->SetNumber(value); }
+IVellJsonValuePtr TVellJson::NewValue(int value) {
+    return NewValue()->SetNumber(value);
+}
 
-IVellJsonValuePtr TVellJson::NewValue(double value) { return NewValue()->SetNumber(value); }
+IVellJsonValuePtr TVellJson::NewValue(double value) {
+    return NewValue()->SetNumber(value);
+}
 
-IVellJsonValuePtr TVellJson::NewValue(long double value) { return NewValue()->SetNumber(value); }
+IVellJsonValuePtr TVellJson::NewValue(long double value) {
+    return NewValue()->SetNumber(value);
+}
 
-IVellJsonValuePtr TVellJson::NewValue(std::string_view value) { return NewValue()->SetString(value); }
+IVellJsonValuePtr TVellJson::NewValue(std::string_view value) {
+    return NewValue()->SetString(value);
+}
 
-IVellJsonValuePtr TVellJson::NewValue(const char* value) { return NewValue(std::string_view(value)); }
+IVellJsonValuePtr TVellJson::NewValue(const char* value) {
+    return NewValue(std::string_view(value));
+}
 
-IVellJsonValuePtr TVellJson::Parse(std::string_view text) { return DefinedOrUndefined(TVellJsonParser(text).Parse()); }
+IVellJsonValuePtr TVellJson::Parse(std::string_view text) {
+    return DefinedOrUndefined(TVellJsonParser(text).Parse());
+}
 
-IVellJsonValuePtr TVellJson::Parse(std::istream& stream) { return DefinedOrUndefined(TVellJsonParser(stream).Parse()); }
+IVellJsonValuePtr TVellJson::Parse(std::istream& stream) {
+    return DefinedOrUndefined(TVellJsonParser(stream).Parse());
+}
 
 IVellJsonValuePtr TVellJson::ParseFromFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -50,7 +68,8 @@ bool TVellJson::SaveToFile(const IVellJsonValuePtr& value, const std::filesystem
     return value && LoadedWriter(value, options).SaveToFile(file, true);
 }
 
-bool TVellJson::SaveToStream(const IVellJsonValuePtr& value, std::ostream& stream, TVellJsonWriterOptions options) {
+bool TVellJson::SaveToStream(const IVellJsonValuePtr& value, std::ostream& stream,
+                             TVellJsonWriterOptions options) {
     return value && LoadedWriter(value, options).SaveToStream(stream, true);
 }
 

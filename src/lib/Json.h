@@ -36,7 +36,8 @@ class TVellJson {
     // is missing or the file or stream cannot be written.
     static bool SaveToFile(const IVellJsonValuePtr& value, const std::filesystem::path& file,
                            TVellJsonWriterOptions options);
-    static bool SaveToStream(const IVellJsonValuePtr& value, std::ostream& stream, TVellJsonWriterOptions options);
+    static bool SaveToStream(const IVellJsonValuePtr& value, std::ostream& stream,
+                             TVellJsonWriterOptions options);
     // The formatted text with CR LF line ends; empty when the value is missing.
     static std::string SaveToString(const IVellJsonValuePtr& value, TVellJsonWriterOptions options);
 };

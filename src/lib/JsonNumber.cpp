@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Skips a run of digits; true when there was at least one.
 bool SkipDigits(std::string_view text, std::size_t& pos) {
@@ -63,7 +65,8 @@ bool IsBelowRange(std::string_view literal) {
         const bool negative = literal[pos] == '-';
         if (literal[pos] == '-' || literal[pos] == '+') ++pos;
         long long exponent = 0;
-        for (; pos < literal.size(); ++pos) exponent = std::min(exponent * 10 + (literal[pos] - '0'), 1LL << 40);
+        for (; pos < literal.size(); ++pos)
+            exponent = std::min(exponent * 10 + (literal[pos] - '0'), 1LL << 40);
         magnitude += negative ? -exponent : exponent;
     }
     return magnitude < 0;
@@ -78,8 +81,8 @@ std::string FormatJsonNumber(long double value) {
 
     // d.dddddddddddddde±x, rounded to 15 significant digits.
     char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, kSignificantDigits - 1);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            std::chars_format::scientific, kSignificantDigits - 1);
     const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
     const bool negative = scientific.front() == '-';
     const std::size_t exponentMark = scientific.find('e');
@@ -120,7 +123,8 @@ std::optional<long double> ParseJsonNumber(std::string_view text) {
     if (!IsDecimalLiteral(text)) return std::nullopt;
     long double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range && IsBelowRange(text)) return text.starts_with('-') ? -0.0L : 0.0L;
+    if (error == std::errc::result_out_of_range && IsBelowRange(text))
+        return text.starts_with('-') ? -0.0L : 0.0L;
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }

@@ -34,7 +34,7 @@ void TVellJsonParser::RaiseWithToken(std::string_view before, std::string_view a
     const TJSONToken token = FScanner.CurrentToken();
     std::string message(before);
     message += token == TJSONToken::tkString || token == TJSONToken::tkNumber ? FScanner.CurrentTokenString()
-                                                                               : TokenDisplayName(token);
+                                                                              : TokenDisplayName(token);
     message += after;
     Raise(message);
 }
@@ -113,8 +113,8 @@ IVellJsonValuePtr TVellJsonParser::Parse() {
         if (opens) {
             open.push_back({value, {}});
             token = NextToken();
-            const bool closesAtOnce =
-                token == (value->IsObject() ? TJSONToken::tkCurlyBraceClose : TJSONToken::tkSquaredBraceClose);
+            const bool closesAtOnce = token == (value->IsObject() ? TJSONToken::tkCurlyBraceClose
+                                                                  : TJSONToken::tkSquaredBraceClose);
             if (!closesAtOnce) {
                 if (value->IsObject()) readMemberName(open.back());
                 continue;
@@ -128,7 +128,8 @@ IVellJsonValuePtr TVellJsonParser::Parse() {
             token = NextToken();
             TOpenContainer& container = open.back();
             const bool isObject = container.Value->IsObject();
-            const TJSONToken close = isObject ? TJSONToken::tkCurlyBraceClose : TJSONToken::tkSquaredBraceClose;
+            const TJSONToken close =
+                isObject ? TJSONToken::tkCurlyBraceClose : TJSONToken::tkSquaredBraceClose;
             if (token == close) {
                 open.pop_back();
                 continue;

@@ -17,7 +17,9 @@ constexpr std::array<std::string_view, 13> kTokenNames = {
 // The keywords, in the order in which a run of letters is compared with them.
 constexpr std::array<TJSONToken, 3> kKeywords = {TJSONToken::tkTrue, TJSONToken::tkFalse, TJSONToken::tkNull};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool IsWordCharacter(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -29,8 +31,12 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // The loose UTF-8 test for unmarked bytes: no zero byte, no byte F8..FF, continuation bytes
 // (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
@@ -153,7 +159,8 @@ TJSONToken TJSONScanner::ScanSingle(TJSONToken token) {
 
 TJSONToken TJSONScanner::SkipWhitespace() {
     for (;;) {
-        while (FCursor < FCurLine.size() && (FCurLine[FCursor] == ' ' || FCurLine[FCursor] == '\t')) ++FCursor;
+        while (FCursor < FCurLine.size() && (FCurLine[FCursor] == ' ' || FCurLine[FCursor] == '\t'))
+            ++FCursor;
         if (FCursor < FCurLine.size() || !TakeNextLine()) return TJSONToken::tkWhitespace;
     }
 }
@@ -222,7 +229,8 @@ TJSONToken TJSONScanner::ScanNumber() {
     if (at(pos) == '.' && (IsDigit(next) || next == 'e' || next == 'E')) {
         // After a point the scanner takes every sign, digit and exponent letter; the number
         // conversion then decides whether they make a number.
-        for (++pos; IsDigit(at(pos)) || at(pos) == '+' || at(pos) == '-' || at(pos) == 'e' || at(pos) == 'E';) ++pos;
+        for (++pos; IsDigit(at(pos)) || at(pos) == '+' || at(pos) == '-' || at(pos) == 'e' || at(pos) == 'E';)
+            ++pos;
     } else if (at(pos) == 'e' || at(pos) == 'E') {
         ++pos;
         if (at(pos) == '+' || at(pos) == '-') ++pos;

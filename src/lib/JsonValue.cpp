@@ -33,25 +33,21 @@ int CompareNames(std::string_view a, std::string_view b) {
     return j < b.size() ? -1 : 0;
 }
 
-IVellJsonValuePtr NewUndefined() { return TVellJsonValue::Create(); }
+IVellJsonValuePtr NewUndefined() {
+    return TVellJsonValue::Create();
+}
 
-IVellJsonValuePtr OrUndefined(IVellJsonValuePtr value) { return value ? std::move(value) : NewUndefined(); }
+IVellJsonValuePtr OrUndefined(IVellJsonValuePtr value) {
+    return value ? std::move(value) : NewUndefined();
+}
 
-int Clamp(int index, std::size_t count) { return std::clamp(index, 0, static_cast<int>(count)); }
+int Clamp(int index, std::size_t count) {
+    return std::clamp(index, 0, static_cast<int>(count));
+}
 
-bool InRange(int index, std::size_t count) { return index >= 0 && static_cast<std::size_t>(index) < count; }
-
-class TVellJsonObjectEnumerator : public IVellJsonObjectEnumerator {
-  public:
-    TVellJsonObjectEnumerator(IVellJsonValuePtr owner, const std::vector<TVellJsonObjectKeyPair>& list)
-        : FOwner(std::move(owner)), FList(list) {}
-    const_iterator begin() const override { return FList.begin(); }
-    const_iterator end() const override { return FList.end(); }
-
-  private:
-    IVellJsonValuePtr FOwner;  // keeps FList alive
-    const std::vector<TVellJsonObjectKeyPair>& FList;
-};
+bool InRange(int index, std::size_t count) {
+    return index >= 0 && static_cast<std::size_t>(index) < count;
+}
 
 // A path read step by step: names and bracketed indices.
 class TPathReader {
@@ -120,9 +116,13 @@ bool TVellJsonValueEnumerator::MoveNext() {
     return true;
 }
 
-IVellJsonValuePtr TVellJsonValueEnumerator::GetCurrent() const { return FList->GetByIndex(FIndex); }
+IVellJsonValuePtr TVellJsonValueEnumerator::GetCurrent() const {
+    return FList->GetByIndex(FIndex);
+}
 
-std::shared_ptr<TVellJsonValue> TVellJsonValue::Create() { return std::make_shared<TVellJsonValue>(TCreateKey()); }
+std::shared_ptr<TVellJsonValue> TVellJsonValue::Create() {
+    return std::make_shared<TVellJsonValue>(TCreateKey());
+}
 
 TVellJsonValue::~TVellJsonValue() {
     // Members that only this value holds are emptied before they go, so that releasing a deep
@@ -149,6 +149,8 @@ void TVellJsonValue::MoveChildrenTo(std::vector<IVellJsonValuePtr>& values) {
 }
 
 bool TVellJsonValue::WouldHoldItself(const IVellJsonValuePtr& value) const {
+    if (value.get() == this) return true;
+    if (!(value->IsArray() || value->IsObject()) || value->Count() == 0) return false;
     // Depth-first over what `value` holds, each shared value visited once.
     std::vector<IVellJsonValue*> pending{value.get()};
     std::unordered_set<const IVellJsonValue*> visited;
@@ -172,7 +174,9 @@ TVellJsonValue::TElements& TVellJsonValue::Elements() {
     return std::get<TElements>(FValue);
 }
 
-void TVellJsonValue::AppendNewElement(IVellJsonValuePtr value) { Elements().push_back(std::move(value)); }
+void TVellJsonValue::AppendNewElement(IVellJsonValuePtr value) {
+    Elements().push_back(std::move(value));
+}
 
 IVellJsonValuePtr TVellJsonValue::Add(IVellJsonValuePtr value) {
     return Insert(std::numeric_limits<int>::max(), std::move(value));
@@ -182,9 +186,9 @@ IVellJsonValuePtr TVellJsonValue::Add(std::string_view name, IVellJsonValuePtr v
     value = OrUndefined(std::move(value));
     if (WouldHoldItself(value)) return Self();
     TPairs& pairs = Pairs();
-    const auto position = std::partition_point(pairs.begin(), pairs.end(), [&](const TVellJsonObjectKeyPair& pair) {
-        return CompareNames(pair.Name, name) < 0;
-    });
+    const auto position = std::partition_point(
+        pairs.begin(), pairs.end(),
+        [&](const TVellJsonObjectKeyPair& pair) { return CompareNames(pair.Name, name) < 0; });
     if (position != pairs.end() && position->Name == name) {
         position->Value = std::move(value);
     } else {
@@ -276,7 +280,9 @@ IVellJsonValuePtr TVellJsonValue::Clear() {
     return Self();
 }
 
-bool TVellJsonValue::Contains(std::string_view name) { return !GetValues(name)->IsUndefined(); }
+bool TVellJsonValue::Contains(std::string_view name) {
+    return !GetValues(name)->IsUndefined();
+}
 
 int TVellJsonValue::Count() const {
     if (const auto* pairs = std::get_if<TPairs>(&FValue)) return static_cast<int>(pairs->size());
@@ -320,7 +326,9 @@ IVellJsonValuePtr TVellJsonValue::GetByIndex(int index) {
     return NewUndefined();
 }
 
-TVellJsonValueEnumerator TVellJsonValue::GetEnumerator() { return TVellJsonValueEnumerator(Self()); }
+TVellJsonValueEnumerator TVellJsonValue::GetEnumerator() {
+    return TVellJsonValueEnumerator(Self());
+}
 
 IVellJsonValuePtr TVellJsonValue::GetPathedValue(std::string_view path) {
     IVellJsonValuePtr current = Self();
@@ -329,7 +337,8 @@ IVellJsonValuePtr TVellJsonValue::GetPathedValue(std::string_view path) {
     std::string name;
     int index = 0;
     bool byName = true;
-    while (reader.Next(name, index, byName)) current = byName ? current->GetValues(name) : current->GetByIndex(index);
+    while (reader.Next(name, index, byName))
+        current = byName ? current->GetValues(name) : current->GetByIndex(index);
     return current;
 }
 
@@ -342,9 +351,9 @@ TVellJsonObjectKeyPair TVellJsonValue::GetObjectPairByIndex(int index) {
 IVellJsonValuePtr TVellJsonValue::GetValues(std::string_view name) {
     if (IsUndefined()) return Self();
     if (const auto* pairs = std::get_if<TPairs>(&FValue)) {
-        const auto position = std::partition_point(pairs->begin(), pairs->end(), [&](const TVellJsonObjectKeyPair& pair) {
-            return CompareNames(pair.Name, name) < 0;
-        });
+        const auto position = std::partition_point(
+            pairs->begin(), pairs->end(),
+            [&](const TVellJsonObjectKeyPair& pair) { return CompareNames(pair.Name, name) < 0; });
         if (position != pairs->end() && position->Name == name) return position->Value;
     }
     return NewUndefined();
@@ -363,20 +372,21 @@ IVellJsonValuePtr TVellJsonValue::Insert(int index, std::string_view name, IVell
     value = OrUndefined(std::move(value));
     if (WouldHoldItself(value)) return Self();
     TPairs& pairs = Pairs();
-    const auto existing =
-        std::find_if(pairs.begin(), pairs.end(), [&](const TVellJsonObjectKeyPair& pair) { return pair.Name == name; });
+    const auto existing = std::find_if(pairs.begin(), pairs.end(),
+                                       [&](const TVellJsonObjectKeyPair& pair) { return pair.Name == name; });
     if (existing != pairs.end()) {
         existing->Value = std::move(value);
     } else {
-        pairs.insert(pairs.begin() + Clamp(index, pairs.size()), TVellJsonObjectKeyPair{std::string(name), std::move(value)});
+        pairs.insert(pairs.begin() + Clamp(index, pairs.size()),
+                     TVellJsonObjectKeyPair{std::string(name), std::move(value)});
     }
     return Self();
 }
 
-std::shared_ptr<IVellJsonObjectEnumerator> TVellJsonValue::ObjectPairEnumerator() {
+TVellJsonObjectEnumerator TVellJsonValue::ObjectPairEnumerator() {
     static const TPairs kNoPairs;
     const auto* pairs = std::get_if<TPairs>(&FValue);
-    return std::make_shared<TVellJsonObjectEnumerator>(Self(), pairs ? *pairs : kNoPairs);
+    return TVellJsonObjectEnumerator(Self(), pairs ? *pairs : kNoPairs);
 }
 
 IVellJsonValuePtr TVellJsonValue::Remove(const IVellJsonValuePtr& value) {
@@ -384,8 +394,9 @@ IVellJsonValuePtr TVellJsonValue::Remove(const IVellJsonValuePtr& value) {
         const auto position = std::find(elements->begin(), elements->end(), value);
         if (position != elements->end()) elements->erase(position);
     } else if (auto* pairs = std::get_if<TPairs>(&FValue)) {
-        const auto position = std::find_if(pairs->begin(), pairs->end(),
-                                           [&](const TVellJsonObjectKeyPair& pair) { return pair.Value == value; });
+        const auto position =
+            std::find_if(pairs->begin(), pairs->end(),
+                         [&](const TVellJsonObjectKeyPair& pair) { return pair.Value == value; });
         if (position != pairs->end()) pairs->erase(position);
     }
     return Self();
@@ -394,7 +405,8 @@ IVellJsonValuePtr TVellJsonValue::Remove(const IVellJsonValuePtr& value) {
 IVellJsonValuePtr TVellJsonValue::Remove(std::string_view name) {
     if (auto* pairs = std::get_if<TPairs>(&FValue)) {
         const auto position =
-            std::find_if(pairs->begin(), pairs->end(), [&](const TVellJsonObjectKeyPair& pair) { return pair.Name == name; });
+            std::find_if(pairs->begin(), pairs->end(),
+                         [&](const TVellJsonObjectKeyPair& pair) { return pair.Name == name; });
         if (position != pairs->end()) pairs->erase(position);
     }
     return Self();

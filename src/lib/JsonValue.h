@@ -51,14 +51,21 @@ class TVellJsonValueEnumerator {
     int FIndex = -1;
 };
 
-// The pairs of an object in name order, for range-for. The object is kept alive by the
-// enumerator; changing it while enumerating invalidates the iteration.
-class IVellJsonObjectEnumerator {
+// The pairs of an object in name order, for range-for:
+// for (const TVellJsonObjectKeyPair& pair : value->ObjectPairEnumerator()) ...
+// It keeps the object alive; changing the object while enumerating ends the enumeration's
+// validity, as with any container.
+class TVellJsonObjectEnumerator {
   public:
     using const_iterator = std::vector<TVellJsonObjectKeyPair>::const_iterator;
-    virtual ~IVellJsonObjectEnumerator() = default;
-    virtual const_iterator begin() const = 0;
-    virtual const_iterator end() const = 0;
+    TVellJsonObjectEnumerator(IVellJsonValuePtr owner, const std::vector<TVellJsonObjectKeyPair>& list)
+        : FOwner(std::move(owner)), FList(&list) {}
+    const_iterator begin() const { return FList->begin(); }
+    const_iterator end() const { return FList->end(); }
+
+  private:
+    IVellJsonValuePtr FOwner;  // keeps FList alive
+    const std::vector<TVellJsonObjectKeyPair>* FList;
 };
 
 // Paths name a value below another: member names separated by '.', each optionally followed by
@@ -129,8 +136,8 @@ class IVellJsonValue {
     virtual bool IsString() const = 0;
     virtual bool IsUndefined() const = 0;
 
-    // The pairs of an object; nothing for other values.
-    virtual std::shared_ptr<IVellJsonObjectEnumerator> ObjectPairEnumerator() = 0;
+    // The pairs of an object; none for other values.
+    virtual TVellJsonObjectEnumerator ObjectPairEnumerator() = 0;
     // Array: removes that instance. Object: removes the first pair holding that instance.
     virtual IVellJsonValuePtr Remove(const IVellJsonValuePtr& value) = 0;
     // Object: removes the first pair of that exact name.
@@ -197,7 +204,7 @@ class TVellJsonValue final : public IVellJsonValue, public std::enable_shared_fr
     bool IsObject() const override { return FType == TJSONType::jvObject; }
     bool IsString() const override { return FType == TJSONType::jvString; }
     bool IsUndefined() const override { return FType == TJSONType::jvUndefined; }
-    std::shared_ptr<IVellJsonObjectEnumerator> ObjectPairEnumerator() override;
+    TVellJsonObjectEnumerator ObjectPairEnumerator() override;
     IVellJsonValuePtr Remove(const IVellJsonValuePtr& value) override;
     IVellJsonValuePtr Remove(std::string_view name) override;
     IVellJsonValuePtr SetBoolean(bool value) override;

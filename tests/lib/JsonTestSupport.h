@@ -1,0 +1,54 @@
+#pragma once
+// What the JSON tests share: a locale with a decimal comma and a temporary folder.
+
+#include <stdlib.h>
+
+#include <clocale>
+#include <filesystem>
+#include <string>
+
+namespace lodestar {
+
+// Switches the C locale to the first installed locale with a decimal comma and back again on
+// destruction. Active() is false when no such locale is installed.
+class TDecimalCommaLocale {
+  public:
+    TDecimalCommaLocale() : FPrevious(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
+                FActive = true;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, FPrevious.c_str());
+    }
+    ~TDecimalCommaLocale() { std::setlocale(LC_ALL, FPrevious.c_str()); }
+    TDecimalCommaLocale(const TDecimalCommaLocale&) = delete;
+    TDecimalCommaLocale& operator=(const TDecimalCommaLocale&) = delete;
+
+    bool Active() const { return FActive; }
+
+  private:
+    std::string FPrevious;
+    bool FActive = false;
+};
+
+// A new empty folder under the system's temporary folder, removed with its content.
+class TJsonTestFolder {
+  public:
+    TJsonTestFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-json-XXXXXX").string();
+        FPath = mkdtemp(pattern.data());
+    }
+    ~TJsonTestFolder() { std::filesystem::remove_all(FPath); }
+    TJsonTestFolder(const TJsonTestFolder&) = delete;
+    TJsonTestFolder& operator=(const TJsonTestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+
+  private:
+    std::filesystem::path FPath;
+};
+
+}  // namespace lodestar
