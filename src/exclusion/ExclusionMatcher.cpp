@@ -43,6 +43,7 @@ void TExclusionMatcher::TAffixTrie::Add(std::string_view AText) {
 
 bool TExclusionMatcher::TAffixTrie::HasAffixOf(std::string_view AName) const {
     std::uint32_t node = 0;
+    if (FNodes[node].FTerminal) return true;  // an empty text is an affix of every name
     for (std::size_t i = 0; i < AName.size(); ++i) {
         node = Child(node, FFromEnd ? AName[AName.size() - 1 - i] : AName[i]);
         if (node == 0) return false;
