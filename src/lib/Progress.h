@@ -11,10 +11,15 @@
 
 namespace lodestar {
 
+// What a report check lets through besides the first value and a whole 100 %.
 enum TVellProgressReport {
-    ProgressReportNormal,               // whole percent steps at most every floor, an exact value every ceiling
-    ProgressReportAbsolutePercentOnly,  // each change of the whole percentage, as a whole number
-    ProgressReportAlways,               // every accepted value
+    // A whole percentage once the floor has passed and it rose by at least one; the exact value
+    // once the ceiling has passed.
+    ProgressReportNormal,
+    // Each change of the whole percentage, as a whole number.
+    ProgressReportAbsolutePercentOnly,
+    // Every accepted value.
+    ProgressReportAlways,
 };
 
 class IVellProgress;
@@ -55,8 +60,9 @@ class IVellProgress {
 
 class TVellProgress final : public IVellProgress {
   public:
-    TVellProgress(std::int64_t AMin, std::int64_t AMax,
-                  TVellProgressClock AClock = [] { return std::chrono::steady_clock::now(); });
+    TVellProgress(
+        std::int64_t AMin, std::int64_t AMax,
+        TVellProgressClock AClock = [] { return std::chrono::steady_clock::now(); });
 
     std::int64_t GetMin() const override { return FMin; }
     std::int64_t GetMax() const override { return FMax; }

@@ -67,6 +67,13 @@ void PostDelivery(const std::shared_ptr<TTaskState>& AState) {
     });
 }
 
+// Called under the state's lock with a message waiting.
+TTaskMessage TakeInboxFront(TTaskState& AState) {
+    TTaskMessage message = std::move(AState.Inbox.front());
+    AState.Inbox.pop_front();
+    return message;
+}
+
 }  // namespace
 
 void TTaskContext::Send(int ACode, std::any AValue) {
@@ -82,9 +89,13 @@ std::optional<TTaskMessage> TTaskContext::Receive() {
     std::unique_lock lock(FState->Lock);
     FState->InboxFilled.wait(lock, FToken, [this] { return !FState->Inbox.empty(); });
     if (FToken.stop_requested()) return std::nullopt;
-    TTaskMessage message = std::move(FState->Inbox.front());
-    FState->Inbox.pop_front();
-    return message;
+    return TakeInboxFront(*FState);
+}
+
+std::optional<TTaskMessage> TTaskContext::TryReceive() {
+    std::lock_guard lock(FState->Lock);
+    if (FState->Inbox.empty()) return std::nullopt;
+    return TakeInboxFront(*FState);
 }
 
 TTask::TTask(std::shared_ptr<ITaskDispatcher> ADispatcher, std::unique_ptr<ITaskWorker> AWorker,
@@ -122,7 +133,9 @@ void TTask::Wait() {
     if (FThread.joinable()) FThread.join();
 }
 
-void TTask::ProcessPending() { DeliverPending(FState); }
+void TTask::ProcessPending() {
+    DeliverPending(FState);
+}
 
 void TTask::SendToWorker(int ACode, std::any AValue) {
     {

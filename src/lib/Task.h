@@ -19,7 +19,9 @@
 namespace lodestar {
 
 // One message between a task and its owner. Sender and receiver agree on the value's type for
-// each code (std::any_cast checks it); an empty value means the code carries nothing.
+// each code (std::any_cast checks it); an empty value means the code carries nothing. An object
+// whose ownership passes travels as a std::shared_ptr that the sender then lets go of; a message
+// that is never delivered (its owner gone) frees its value with the task, on the owner's thread.
 struct TTaskMessage {
     int Code = 0;
     std::any Value;
@@ -48,6 +50,9 @@ class TTaskContext {
 
     // Waits for the next message the owner sent to the worker; none once cancellation is asked.
     std::optional<TTaskMessage> Receive();
+    // The next message the owner sent, if one is waiting; for a worker that looks for a request
+    // to stop between steps of its work.
+    std::optional<TTaskMessage> TryReceive();
 
   private:
     friend class TTask;

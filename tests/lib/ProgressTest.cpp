@@ -39,10 +39,10 @@ TEST_F(ProgressTest, NormalModeReportsTheFirstValueThrottledStepsExactValuesAndT
     TVellProgress& progress = Make(1000);
     progress.SetCeiling(1000ms);
     progress.SetFloor(500ms);
-    At(0ms, 0);     // first value: at once
-    At(100ms, 30);  // 3 %, before the floor
-    At(500ms, 35);  // 3.5 %, floor reached and up by a whole percent: the whole number
-    At(600ms, 60);  // before the floor again
+    At(0ms, 0);      // first value: at once
+    At(100ms, 30);   // 3 %, before the floor
+    At(500ms, 35);   // 3.5 %, floor reached and up by a whole percent: the whole number
+    At(600ms, 60);   // before the floor again
     At(1100ms, 61);  // 6.1 %
     At(1700ms, 65);  // same whole percent
     At(2100ms, 66);  // a full second since the last report: the exact value

@@ -186,8 +186,8 @@ TEST_F(TaskTest, AnEndHandlerMayDropItsTaskAndStartAnother) {
     TTaskHandlers handlers{{}, [&](const TTaskEnd&) {
                                task.reset();
                                if (++ends == 1) {
-                                   task = std::make_unique<TTask>(
-                                       FDispatcher, Worker([](TTaskContext&) {}), handlers);
+                                   task = std::make_unique<TTask>(FDispatcher, Worker([](TTaskContext&) {}),
+                                                                  handlers);
                                }
                            }};
     task = std::make_unique<TTask>(FDispatcher, Worker([](TTaskContext& AContext) { AContext.Send(1); }),
@@ -233,6 +233,24 @@ TEST_F(TaskTest, AnExceptionEscapingTheWorkerArrivesAsTheEndsError) {
 TEST_F(TaskTest, WithoutAnEndHandlerTheWorkersErrorIsRethrownOnTheOwnersThread) {
     TTask task(FDispatcher, Worker([](TTaskContext&) { throw std::runtime_error("disk on fire"); }), {});
     EXPECT_THROW(FDispatcher->RunUntil([] { return false; }, kLimit), std::runtime_error);
+}
+
+TEST_F(TaskTest, TheWorkerLooksForWaitingMessagesWithoutBlocking) {
+    std::atomic<bool> stopQueued = false;
+    TTask task(FDispatcher, Worker([&](TTaskContext& AContext) {
+                   AContext.Send(1, AContext.TryReceive().has_value());
+                   while (!stopQueued) std::this_thread::yield();
+                   std::optional<TTaskMessage> request = AContext.TryReceive();
+                   AContext.Send(request ? request->Code : 0);
+               }),
+               FOwner.Handlers());
+    ASSERT_TRUE(FDispatcher->RunUntil([this] { return !FOwner.Messages.empty(); }, kLimit));
+    task.SendToWorker(2);
+    stopQueued = true;
+    ASSERT_TRUE(RunUntilEnded());
+
+    EXPECT_EQ(FOwner.Codes(), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(std::any_cast<bool>(FOwner.Messages[0].Value));
 }
 
 TEST_F(TaskTest, TheWorkerReceivesTheOwnersMessagesUntilCancelled) {
