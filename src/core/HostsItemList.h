@@ -17,6 +17,8 @@
 
 namespace lodestar {
 
+class TDuplicateHostNamesList;  // core/HostsDuplicates.h
+
 enum THostsItemListMode : std::uint8_t { hlmNormal, hlmFix, hlmImport };
 
 struct THostsLocalhostInfo {
@@ -77,8 +79,20 @@ class THostsItemList {
     void StripCommentLines();
     void DeleteSpecialItem(int Index);
 
+    // Duplicates and rearranging (HostsDuplicates.cpp, HostsOptimize.cpp).
+    // Fills the special list with every host name of every line, sorted by name and, for one
+    // name, the occurrence to keep first.
+    void GenerateSpecialList();
+    // The duplicate names by address family; the caller owns the report, which refers to the
+    // names of this list and is valid until its lines change.
+    std::unique_ptr<TDuplicateHostNamesList> GenerateDuplicateHostNamesReport(int& ADuplicateCount);
+    // Packs the names of each address onto as few lines as possible, at most AHostNamesPerLine
+    // (9 when 0 or less) on a line, keeping every name and their order within an address.
+    void Optimize(bool ARemoveAllComments, int AHostNamesPerLine);
+
   private:
     friend class THostsLine;
+    class TOptimizer;
 
     THostsLine* Adopt(std::unique_ptr<THostsLine> line);
     void Unlink(THostsLine* line);
