@@ -36,22 +36,32 @@ std::uint32_t LinePreference(const THostsLine& line) {
     return rank;
 }
 
-// One name with the keys of the special list order, kept together so that sorting a million
-// names reads contiguous memory. The position in the list is the last key: occurrences that
-// tie on everything else (lines not read from a file have no tag or line number) keep their
-// order in the list, so the kept one never depends on the sort.
+// The order of two occurrences of one name, smaller first.
+int CompareOccurrences(const THostsLine& a, const THostsLine& b) {
+    const auto keys = [](const THostsLine& line) {
+        return std::tuple(LinePreference(line), line.GetTag(), line.GetLineNumber());
+    };
+    const auto keysA = keys(a);
+    const auto keysB = keys(b);
+    return keysA < keysB ? -1 : keysB < keysA ? 1 : 0;
+}
+
+// One name with its hash code and its position in the list, small and contiguous so that
+// sorting a million names rarely follows a pointer: only names with equal hash codes are
+// looked at. The position is the last key: occurrences that tie on everything else (lines not
+// read from a file have no tag or line number) keep their order in the list, so the one kept
+// never depends on the sort.
 struct TSortEntry {
     THostName* Name;
-    std::uint32_t Preference;
-    std::int32_t Tag;
-    std::int32_t LineNumber;
+    std::int32_t Hash;
     std::uint32_t Position;
 
     bool operator<(const TSortEntry& other) const {
-        if (Name->GetHashCode() != other.Name->GetHashCode() || Name->GetHost() != other.Name->GetHost())
-            return THostName::Compare(Name, other.Name) < 0;
-        return std::tie(Preference, Tag, LineNumber, Position) <
-               std::tie(other.Preference, other.Tag, other.LineNumber, other.Position);
+        if (Hash != other.Hash) return Hash < other.Hash;
+        if (const int order = Name->GetHost().compare(other.Name->GetHost()); order != 0) return order < 0;
+        if (const int order = CompareOccurrences(*Name->GetOwner(), *other.Name->GetOwner()); order != 0)
+            return order < 0;
+        return Position < other.Position;
     }
 };
 
@@ -94,12 +104,10 @@ int TDuplicateHostNamesList::DeleteDuplicates() {
 
 void THostsItemList::GenerateSpecialList() {
     std::vector<TSortEntry> entries;
+    entries.reserve(FCount);
     std::uint32_t position = 0;
     for (const THostsLine* line : FLines) {
-        if (line->HostNames().Empty()) continue;
-        const std::uint32_t preference = LinePreference(*line);
-        for (THostName* name : line->HostNames())
-            entries.push_back({name, preference, line->GetTag(), line->GetLineNumber(), position++});
+        for (THostName* name : line->HostNames()) entries.push_back({name, name->GetHashCode(), position++});
     }
     std::sort(entries.begin(), entries.end());
     FSpecialList.clear();

@@ -39,7 +39,7 @@ class THostsItemList::TOptimizer {
     }
 
     void Pack(THostsLine* line) {
-        line->SetComment("");
+        if (!line->GetComment().empty()) line->SetComment("");
         TIPTrackerItem* item = FTracker.GetItem(line->GetIPAddr());
         FLastPacked = item;
         int count = line->CountHostnames();

@@ -24,7 +24,9 @@ bool KeptName(const THostName& name, std::string& kept) {
 // Makes any line a comment line that is written as "#" and its text; the text as read stays.
 void CommentOut(THostsLine& line) {
     const std::string original(line.GetOriginalLine());
-    line.ParseHostsLine("#" + line.ToString());
+    std::string text = "#";
+    line.AppendTo(text);
+    line.ParseHostsLine(text);
     line.SetOriginalLine(original);
 }
 
