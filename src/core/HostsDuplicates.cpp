@@ -104,7 +104,7 @@ int TDuplicateHostNamesList::DeleteDuplicates() {
 
 void THostsItemList::GenerateSpecialList() {
     std::vector<TSortEntry> entries;
-    entries.reserve(FCount);
+    entries.reserve(FCount);  // blocklists hold about one name a line
     std::uint32_t position = 0;
     for (const THostsLine* line : FLines) {
         for (THostName* name : line->HostNames()) entries.push_back({name, name->GetHashCode(), position++});

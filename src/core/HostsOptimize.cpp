@@ -101,6 +101,7 @@ class THostsItemList::TOptimizer {
 };
 
 void THostsItemList::Optimize(bool ARemoveAllComments, int AHostNamesPerLine) {
+    FSpecialList.clear();  // names change lines, so its order no longer holds
     TOptimizer(*this, ARemoveAllComments, AHostNamesPerLine).Run();
 }
 

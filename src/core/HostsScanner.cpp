@@ -1,7 +1,5 @@
 #include "core/HostsScanner.h"
 
-#include <algorithm>
-
 #include "core/HostsItemList.h"
 #include "lib/Punycode.h"
 #include "lib/TextUtils.h"
@@ -121,6 +119,8 @@ bool THostsScanner::Fix() {
         }
     }
     std::erase_if(FReports, [](const auto& report) { return !report->GetItem(); });
+    // A reparsed line has new names: a special list made before would point at freed ones.
+    if (changed) FHosts->ClearSpecialList();
     return changed;
 }
 
