@@ -106,7 +106,9 @@ TEST(HostsScanner, FixAppliesTheRepairsTheUserChose) {
     reports[2]->SetNewLine("0.0.0.0 baz.example");
     reports[3]->SetFix(heaDelete);
     THostsLine* commented = reports[4]->GetItem();
+    list.GenerateSpecialList();
     EXPECT_TRUE(scanner.Fix());
+    EXPECT_EQ(list.CountSpecialItems(), 0);  // it listed names that reparsing freed
     EXPECT_EQ(Lines(list), (Texts{"foo bar", "0.0.0.0 baz.example", "#qux"}));
     EXPECT_EQ(commented->GetOriginalLine(), "qux");
     ASSERT_EQ(reports.size(), 3u);
