@@ -21,7 +21,7 @@ constexpr std::size_t kLines = 1'000'000;
 // on the same address, some on a localhost address that is preferred to it.
 const std::vector<std::string>& LinesWithDuplicates() {
     static const auto lines = [] {
-        auto lines = bench::GenerateHostsLines(kLines);
+        auto lines = bench::MillionHostsLines();
         for (std::size_t i = 2; i < lines.size(); i += 20) {
             const std::string& source = lines[i - 1];
             if (source.rfind("0.0.0.0 ", 0) != 0) continue;
@@ -36,7 +36,7 @@ const std::vector<std::string>& LinesWithDuplicates() {
 // Every 100th line broken in one of the ways the scanner repairs.
 const std::vector<std::string>& LinesWithFaults() {
     static const auto lines = [] {
-        auto lines = bench::GenerateHostsLines(kLines);
+        auto lines = bench::MillionHostsLines();
         const char* faults[] = {"not an entry", "0.0.0.0 good.example bad!name", "0.0.0.0 münchen.example",
                                 "203.0.113.5 shop.example", "1.2.3.4"};
         for (std::size_t i = 2; i < lines.size(); i += 100) lines[i] = faults[(i / 100) % 5];
