@@ -133,16 +133,18 @@ class TIPTracker {
     std::vector<std::unique_ptr<TIPTrackerItem>> FList;
     // Keyed by what makes two addresses equal: flags and numeric form, or the text ignoring
     // case for an address without a numeric form.
-    struct TKey {
+    // What makes two addresses equal: flags and numeric form; an address without a numeric
+    // form (rare) goes by its text, ignoring case.
+    struct TNumericKey {
         std::uint16_t Flags = 0;
         std::array<std::uint8_t, 16> Bytes{};
-        std::string Text;
-        bool operator==(const TKey&) const = default;
+        bool operator==(const TNumericKey&) const = default;
     };
-    struct TKeyHash {
-        std::size_t operator()(const TKey& key) const;
+    struct TNumericKeyHash {
+        std::size_t operator()(const TNumericKey& key) const;
     };
-    std::unordered_map<TKey, TIPTrackerItem*, TKeyHash> FIndex;
+    std::unordered_map<TNumericKey, TIPTrackerItem*, TNumericKeyHash> FByNumber;
+    std::unordered_map<std::string, TIPTrackerItem*> FByText;
 };
 
 }  // namespace lodestar
