@@ -16,7 +16,8 @@ bool THostnameCounter::Count(const std::string& AFileName) {
     FCountResult = -1;
     FTask = std::make_unique<TTask>(
         FDispatcher,
-        std::make_unique<THostnameCounterWorker>(AFileName, static_cast<bool>(FProgressEvent), FFileAccess, FClock),
+        std::make_unique<THostnameCounterWorker>(AFileName, static_cast<bool>(FProgressEvent), FFileAccess,
+                                                 FClock),
         TTaskHandlers{[this](const TTaskMessage& AMessage) { HandleMessage(AMessage); },
                       [this](const TTaskEnd& AEnd) { HandleEnd(AEnd); }});
     return true;

@@ -66,7 +66,9 @@ class THostnameCounter final : public IHostnameCounter {
     bool Counting() const override { return FTask != nullptr; }
     bool IsCancelling() const override { return FTask && FTask->IsCancelling(); }
 
-    void SetOnProgress(THostnameCounterProgressEvent AHandler) override { FProgressEvent = std::move(AHandler); }
+    void SetOnProgress(THostnameCounterProgressEvent AHandler) override {
+        FProgressEvent = std::move(AHandler);
+    }
     void SetOnResult(THostnameCounterResultEvent AHandler) override { FResultEvent = std::move(AHandler); }
     void SetOnError(THostnameCountErrorEvent AHandler) override { FErrorEvent = std::move(AHandler); }
     const THostnameCounterProgressEvent& GetOnProgress() const override { return FProgressEvent; }

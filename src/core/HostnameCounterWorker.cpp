@@ -34,7 +34,8 @@ std::size_t CountEnabledHostnames(std::string_view AHostsLine) {
 }
 
 THostnameCounterWorker::THostnameCounterWorker(std::string AFileName, bool AReportProgress,
-                                               std::shared_ptr<IFileAccess> AFileAccess, TVellProgressClock AClock)
+                                               std::shared_ptr<IFileAccess> AFileAccess,
+                                               TVellProgressClock AClock)
     : FFileName(std::move(AFileName)),
       FReportProgress(AReportProgress),
       FFileAccess(std::move(AFileAccess)),
@@ -48,7 +49,8 @@ void THostnameCounterWorker::Execute(TTaskContext& AContext) {
 std::unique_ptr<TVellProgress> THostnameCounterWorker::MakeProgress(TTaskContext& AContext) const {
     if (!FReportProgress) return nullptr;
     auto progress = std::make_unique<TVellProgress>(0, 100, FClock);
-    progress->SetOnProgress([&AContext](IVellProgress&, double AProgress) { AContext.Send(hcmProgress, AProgress); });
+    progress->SetOnProgress(
+        [&AContext](IVellProgress&, double AProgress) { AContext.Send(hcmProgress, AProgress); });
     progress->SetCeiling(kProgressCeiling);
     progress->SetFloor(kProgressFloor);
     return progress;

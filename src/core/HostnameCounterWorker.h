@@ -33,8 +33,8 @@ std::size_t CountEnabledHostnames(std::string_view AHostsLine);
 class THostnameCounterWorker final : public ITaskWorker {
   public:
     // Progress is measured only when AReportProgress is set; AClock times its reports.
-    THostnameCounterWorker(std::string AFileName, bool AReportProgress, std::shared_ptr<IFileAccess> AFileAccess,
-                           TVellProgressClock AClock);
+    THostnameCounterWorker(std::string AFileName, bool AReportProgress,
+                           std::shared_ptr<IFileAccess> AFileAccess, TVellProgressClock AClock);
 
     void Execute(TTaskContext& AContext) override;
 

@@ -155,10 +155,10 @@ TEST(HostnameCountTest, TrickyLinesCountAsTheModelCountsThem) {
         {"  \t0.0.0.0\ta.example\tb.example  ", 2},
         {"0.0.0.0 host\u00A0", 1},
         {"0.0.0.0 a\u2028b\u3000c", 3},
-        {"\x01 0.0.0.0 a \x02", 1},       // control characters at the ends are trimmed
-        {"0.0.0.0 a \x01 b", 0},          // a name of control characters only breaks the line
-        {"0.0.0.0 a \x01x", 2},           // one with something else in it is a name
-        {"0.0.0.0\x01 a", 0},             // the address is taken exactly as it stands
+        {"\x01 0.0.0.0 a \x02", 1},  // control characters at the ends are trimmed
+        {"0.0.0.0 a \x01 b", 0},     // a name of control characters only breaks the line
+        {"0.0.0.0 a \x01x", 2},      // one with something else in it is a name
+        {"0.0.0.0\x01 a", 0},        // the address is taken exactly as it stands
         {"foo bar", 0},
         {"::1 localhost ip6-localhost", 2},
         {"0 zero.example", 1},
@@ -180,17 +180,20 @@ TEST_F(HostnameCounterTest, CountsWhatLoadingTheModelCounts) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(LODESTAR_TESTDATA_DIR "/hostslists")) {
         // The smaller lists keep the suite fast.
-        if (entry.path().extension() == ".hosts" && entry.file_size() < 512 * 1024) files.push_back(entry.path());
+        if (entry.path().extension() == ".hosts" && entry.file_size() < 512 * 1024)
+            files.push_back(entry.path());
     }
     ASSERT_FALSE(files.empty());
     // Line breaks of every kind, a byte order mark, names split by Unicode spaces.
-    files.push_back(FFolder.Write("mixed", "\xEF\xBB\xBF"
-                                           "0.0.0.0 a b\r\n#0.0.0.0 off\r0.0.0.0 c\u2028"
-                                           "0.0.0.0 d\u00A0e\v::1 f\f\n300.1.1.1 g\n\n0.0.0.0 h"));
+    files.push_back(FFolder.Write("mixed",
+                                  "\xEF\xBB\xBF"
+                                  "0.0.0.0 a b\r\n#0.0.0.0 off\r0.0.0.0 c\u2028"
+                                  "0.0.0.0 d\u00A0e\v::1 f\f\n300.1.1.1 g\n\n0.0.0.0 h"));
     files.push_back(FFolder.Write("empty", ""));
     for (const std::filesystem::path& file : files) {
         const std::int64_t expected = ModelCount(file);
-        EXPECT_EQ(CountToEnd(file.string()), std::vector<std::string>{"result " + std::to_string(expected) + " idle"})
+        EXPECT_EQ(CountToEnd(file.string()),
+                  std::vector<std::string>{"result " + std::to_string(expected) + " idle"})
             << file;
     }
 }
@@ -205,7 +208,8 @@ TEST_F(HostnameCounterTest, DeliversProgressThenTheResultOnceIdle) {
     ASSERT_TRUE(RunUntilIdle(*counter));
 
     std::vector<std::string> expected;
-    for (int percent = 0; percent <= 100; percent += 10) expected.push_back("progress " + std::to_string(percent));
+    for (int percent = 0; percent <= 100; percent += 10)
+        expected.push_back("progress " + std::to_string(percent));
     expected.push_back("result 9 idle");
     EXPECT_EQ(FEvents, expected);
 
@@ -321,8 +325,11 @@ TEST_F(HostnameCounterTest, ErrorsEndTheCountWithTheirKindAndNoResult) {
         // An error that escapes the worker still ends the count with an error.
         {FAccess->Failing, "error generic"},
         // The reading stops early: a part of the file is no count of it.
-        {FFolder.Write("zero", "\xEF\xBB\xBF"
-                                 "0.0.0.0 a\n0.0.0.0 b\0c\n0.0.0.0 d\n"s).string(),
+        {FFolder
+             .Write("zero",
+                    "\xEF\xBB\xBF"
+                    "0.0.0.0 a\n0.0.0.0 b\0c\n0.0.0.0 d\n"s)
+             .string(),
          "error generic"},
         {FFolder.Write("binary", "0.0.0.0 a\n\0\xFF\n"s).string(), "error generic"},
     };
