@@ -12,11 +12,8 @@
 namespace lodestar {
 namespace {
 
-constexpr std::size_t kLines = 1'000'000;
-
 const std::vector<std::string>& Lines() {
-    static const auto lines = bench::GenerateHostsLines(kLines);
-    return lines;
+    return bench::MillionHostsLines();
 }
 
 // 200 rules: 60 exact names taken from the list, 50 "*suffix", 40 "prefix*", 30 "*part*" and
@@ -46,35 +43,30 @@ void Fill(THostsItemList& hosts) {
     for (const auto& line : Lines()) hosts.AddItem(line);
 }
 
-void BM_ExclusionOnePass(benchmark::State& state) {
+template <int (*Process)(THostsItemList&, const TExclusionList&)>
+void BM_Exclusion(benchmark::State& state) {
     const TExclusionList rules = MakeRules();
     for (auto _ : state) {
         state.PauseTiming();
         THostsItemList hosts;
         Fill(hosts);
         state.ResumeTiming();
-        state.counters["removed"] = ProcessExclusionList(hosts, &rules);
+        state.counters["removed"] = Process(hosts, rules);
         state.PauseTiming();
         hosts.ClearAll();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ExclusionOnePass)->Unit(benchmark::kMillisecond);
 
-void BM_ExclusionRuleByRule(benchmark::State& state) {
-    const TExclusionList rules = MakeRules();
-    for (auto _ : state) {
-        state.PauseTiming();
-        THostsItemList hosts;
-        Fill(hosts);
-        state.ResumeTiming();
-        state.counters["removed"] = bench::ProcessExclusionListRuleByRule(hosts, rules);
-        state.PauseTiming();
-        hosts.ClearAll();
-        state.ResumeTiming();
-    }
+int OnePass(THostsItemList& hosts, const TExclusionList& rules) {
+    return ProcessExclusionList(hosts, &rules);
 }
-BENCHMARK(BM_ExclusionRuleByRule)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Exclusion<OnePass>)->Name("BM_ExclusionOnePass")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exclusion<bench::ProcessExclusionListRuleByRule>)
+    ->Name("BM_ExclusionRuleByRule")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lodestar

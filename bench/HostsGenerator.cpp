@@ -52,6 +52,11 @@ std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed) {
     return lines;
 }
 
+const std::vector<std::string>& MillionHostsLines() {
+    static const auto lines = GenerateHostsLines(1'000'000);
+    return lines;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) {

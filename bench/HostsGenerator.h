@@ -11,6 +11,9 @@ namespace lodestar::bench {
 
 std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed = 42);
 
+// The million-line file that most benchmarks share, generated once per process.
+const std::vector<std::string>& MillionHostsLines();
+
 // The same lines joined with LF, as a file would hold them.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -10,11 +10,8 @@
 namespace lodestar {
 namespace {
 
-constexpr std::size_t kLines = 1'000'000;
-
 const std::vector<std::string>& Lines() {
-    static const auto lines = bench::GenerateHostsLines(kLines);
-    return lines;
+    return bench::MillionHostsLines();
 }
 
 std::size_t HeapInUse() {
@@ -63,7 +60,7 @@ void BM_WriteList(benchmark::State& state) {
     for (const auto& line : Lines()) list.AddItem(line);
     for (auto _ : state) {
         std::string text;
-        text.reserve(40 * kLines);
+        text.reserve(40 * Lines().size());
         for (const THostsLine* line : list) {
             line->AppendTo(text);
             text += '\n';

@@ -8,7 +8,7 @@
 
 namespace lodestar::bench {
 
-inline int ProcessExclusionListRuleByRule(THostsItemList& hosts, const IExclusionList& list) {
+inline int ProcessExclusionListRuleByRule(THostsItemList& hosts, const TExclusionList& list) {
     int removed = 0;
     for (int rule = 0; rule < list.Count() && hosts.CountItems() > 0; ++rule) {
         for (THostsLine* line : hosts) {

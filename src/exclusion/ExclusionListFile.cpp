@@ -5,8 +5,8 @@
 #include <optional>
 #include <sstream>
 
-#include "lib/FileCipher.h"
 #include "lib/AtomicFile.h"
+#include "lib/FileCipher.h"
 
 namespace lodestar {
 

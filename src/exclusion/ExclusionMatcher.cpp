@@ -17,6 +17,28 @@ std::vector<std::string> ContainedTexts(const IExclusionList& AList) {
     return texts;
 }
 
+// Whether a pattern means the same inside "(?:...)|(?:...)" as on its own: no numbered or
+// named references, no groups that number or name themselves differently, no verbs that
+// cut other alternatives short, no quoting that could swallow the closing parenthesis.
+bool CanShareAlternation(std::string_view APattern) {
+    for (std::size_t i = 0; i + 1 < APattern.size(); ++i) {
+        const char c = APattern[i];
+        const char next = APattern[i + 1];
+        if (c == '\\') {
+            if ((next >= '0' && next <= '9') || next == 'g' || next == 'k' || next == 'Q' || next == 'E')
+                return false;
+            ++i;  // the escaped character
+        } else if (c == '(' && (next == '*' || next == '?')) {
+            if (next == '*') return false;
+            const std::string_view rest = APattern.substr(i + 2);
+            const bool plain = rest.starts_with(':') || rest.starts_with('=') || rest.starts_with('!') ||
+                               rest.starts_with("<=") || rest.starts_with("<!");
+            if (!plain) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t TExclusionMatcher::TAffixTrie::Child(std::uint32_t ANode, char AChar) const {
@@ -43,6 +65,7 @@ void TExclusionMatcher::TAffixTrie::Add(std::string_view AText) {
 
 bool TExclusionMatcher::TAffixTrie::HasAffixOf(std::string_view AName) const {
     std::uint32_t node = 0;
+    if (FNodes[node].FTerminal) return true;  // an empty text is an affix of every name
     for (std::size_t i = 0; i < AName.size(); ++i) {
         node = Child(node, FFromEnd ? AName[AName.size() - 1 - i] : AName[i]);
         if (node == 0) return false;
@@ -52,6 +75,7 @@ bool TExclusionMatcher::TAffixTrie::HasAffixOf(std::string_view AName) const {
 }
 
 TExclusionMatcher::TExclusionMatcher(const IExclusionList& AList) : FParts(ContainedTexts(AList)) {
+    std::vector<IExclusionItemPtr> expressions;
     for (const IExclusionItemPtr& item : AList.GetEnumerator()) {
         const std::string text = AsciiLower(item->GetExclusion());
         if (text.empty()) continue;
@@ -72,10 +96,49 @@ TExclusionMatcher::TExclusionMatcher(const IExclusionList& AList) : FParts(Conta
                 if (dotted) FPrefixes.Add(text.substr(1));
                 break;
             case etPcre:
-                FExpressions.push_back(item);
+                expressions.push_back(item);
                 break;
         }
     }
+    CombineExpressions(expressions);
+}
+
+void TExclusionMatcher::CombineExpressions(const std::vector<IExclusionItemPtr>& AExpressions) {
+    std::string alternation;
+    for (const IExclusionItemPtr& item : AExpressions) {
+        if (!CanShareAlternation(item->GetExclusion())) {
+            FSeparateExpressions.push_back(item);
+            continue;
+        }
+        alternation += alternation.empty() ? "(?:" : "|(?:";
+        alternation += item->GetExclusion();
+        alternation += ')';
+        FCombinedExpressions.push_back(item);
+    }
+    if (FCombinedExpressions.size() > 1) FCombined = TExclusionRegex::Compile(alternation);
+    if (!FCombined) {
+        FSeparateExpressions.insert(FSeparateExpressions.end(), FCombinedExpressions.begin(),
+                                    FCombinedExpressions.end());
+        FCombinedExpressions.clear();
+    }
+}
+
+bool TExclusionMatcher::MatchesExpression(std::string_view AHost) const {
+    const auto matches = [&](const IExclusionItemPtr& item) { return item->Matches(AHost); };
+    if (FCombined) {
+        switch (FCombined->Test(AHost)) {
+            case TExclusionRegex::rrMatch:
+                return true;
+            case TExclusionRegex::rrNoMatch:
+                break;
+            case TExclusionRegex::rrFailed:
+                // One expression's runaway must not hide another's match.
+                if (std::any_of(FCombinedExpressions.begin(), FCombinedExpressions.end(), matches))
+                    return true;
+                break;
+        }
+    }
+    return std::any_of(FSeparateExpressions.begin(), FSeparateExpressions.end(), matches);
 }
 
 bool TExclusionMatcher::Matches(std::string_view AHost) const {
@@ -85,9 +148,7 @@ bool TExclusionMatcher::Matches(std::string_view AHost) const {
     const std::string lowered = lower ? std::string() : AsciiLower(AHost);
     const std::string_view host = lower ? AHost : std::string_view(lowered);
     return FExact.contains(host) || FSuffixes.HasAffixOf(host) || FPrefixes.HasAffixOf(host) ||
-           FParts.FoundIn(host) ||
-           std::any_of(FExpressions.begin(), FExpressions.end(),
-                       [&](const IExclusionItemPtr& item) { return item->Matches(AHost); });
+           FParts.FoundIn(host) || MatchesExpression(AHost);
 }
 
 }  // namespace lodestar

@@ -8,12 +8,13 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "exclusion/ExclusionList.h"
+#include "exclusion/ExclusionRegex.h"
 #include "exclusion/SubstringSet.h"
 
 namespace lodestar {
@@ -26,6 +27,9 @@ class TExclusionMatcher {
     bool Matches(std::string_view AHost) const;
 
   private:
+    void CombineExpressions(const std::vector<IExclusionItemPtr>& AExpressions);
+    bool MatchesExpression(std::string_view AHost) const;
+
     struct TTextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view AText) const { return std::hash<std::string_view>{}(AText); }
@@ -51,11 +55,15 @@ class TExclusionMatcher {
         std::vector<TNode> FNodes;
     };
 
-    TTextSet FExact;       // lower case
+    TTextSet FExact;              // lower case
     TAffixTrie FSuffixes{true};   // lower case
     TAffixTrie FPrefixes{false};  // lower case
-    TSubstringSet FParts;  // the texts of "*text*" rules
-    std::vector<IExclusionItemPtr> FExpressions;
+    TSubstringSet FParts;         // the texts of "*text*" rules
+    // Expressions that can share one alternation are matched in one go; the others, and all of
+    // them when the shared match hits a limit, one by one.
+    std::shared_ptr<const TExclusionRegex> FCombined;
+    std::vector<IExclusionItemPtr> FCombinedExpressions;
+    std::vector<IExclusionItemPtr> FSeparateExpressions;
 };
 
 }  // namespace lodestar

@@ -69,14 +69,15 @@ std::shared_ptr<const TExclusionRegex> TExclusionRegex::Compile(std::string_view
     return std::make_shared<const TExclusionRegex>(std::make_unique<TCode>(TCode{std::move(compiled)}));
 }
 
-bool TExclusionRegex::Matches(std::string_view ASubject) const {
+TExclusionRegex::TResult TExclusionRegex::Test(std::string_view ASubject) const {
     pcre2_match_data* data = ThreadMatchData();
     pcre2_match_context* context = LimitedMatchContext();
-    if (data == nullptr || context == nullptr) return false;
-    // A negative result is no match, a broken limit or another failure: all count as no match.
+    if (data == nullptr || context == nullptr) return rrFailed;
     // Zero means a match whose offsets did not fit, which is still a match.
-    return pcre2_match(FCode->FCompiled.get(), reinterpret_cast<PCRE2_SPTR>(ASubject.data()), ASubject.size(),
-                       0, 0, data, context) >= 0;
+    const int result = pcre2_match(FCode->FCompiled.get(), reinterpret_cast<PCRE2_SPTR>(ASubject.data()),
+                                   ASubject.size(), 0, 0, data, context);
+    if (result >= 0) return rrMatch;
+    return result == PCRE2_ERROR_NOMATCH ? rrNoMatch : rrFailed;
 }
 
 }  // namespace lodestar

@@ -20,8 +20,12 @@ class TExclusionRegex {
     explicit TExclusionRegex(std::unique_ptr<TCode> ACode);
     ~TExclusionRegex();
 
+    enum TResult { rrMatch, rrNoMatch, rrFailed };
+
     // Safe to call from several threads at once.
-    bool Matches(std::string_view ASubject) const;
+    bool Matches(std::string_view ASubject) const { return Test(ASubject) == rrMatch; }
+    // rrFailed: a limit was hit or the match failed otherwise.
+    TResult Test(std::string_view ASubject) const;
 
   private:
     std::unique_ptr<TCode> FCode;

@@ -22,7 +22,8 @@ int ProcessExclusionList(THostsItemList& AHosts, const IExclusionList* AList) {
     return removed;
 }
 
-int ProcessExclusionList(THostsItemList& AHosts, const std::filesystem::path& AListFile, const TFileCipher& ACipher) {
+int ProcessExclusionList(THostsItemList& AHosts, const std::filesystem::path& AListFile,
+                         const TFileCipher& ACipher) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(AListFile, error)) return -1;
     const auto list = std::make_shared<TExclusionList>();

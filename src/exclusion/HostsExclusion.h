@@ -16,7 +16,8 @@ class TFileCipher;
 int ProcessExclusionList(THostsItemList& AHosts, const IExclusionList* AList);
 
 // The same with the stored list in AListFile; -1 when that file does not exist or does not load.
-int ProcessExclusionList(THostsItemList& AHosts, const std::filesystem::path& AListFile, const TFileCipher& ACipher);
+int ProcessExclusionList(THostsItemList& AHosts, const std::filesystem::path& AListFile,
+                         const TFileCipher& ACipher);
 
 // Applies the user's stored exclusion list ("Exclusions" in the shared data folder): -1 without
 // a hosts list or when the file does not load, 0 when there is no stored list.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exclusion/SubstringSet.h"
 #include "exclusion/RuleGenerator.h"
+#include "exclusion/SubstringSet.h"
 
 namespace lodestar {
 namespace {
@@ -20,6 +20,8 @@ TEST(ExclusionMatcher, AnswersAsTheRulesOneByOne) {
         for (int i = 0; i < wildcards; ++i) list.AddExclusion(generator.WildcardRule(), eifWildcard);
         list.AddExclusion(expressions[seed - 1], eifPcre);
         list.AddExclusion(expressions[seed % 6], eifPcre);
+        // A back reference keeps its expression out of the shared alternation.
+        list.AddExclusion("(b)\\1", eifPcre);
         for (const char* dotRule : {"*.", "*.*"}) {
             if (seed == 5) list.AddExclusion(dotRule, eifWildcard);
         }

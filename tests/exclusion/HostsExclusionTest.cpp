@@ -31,7 +31,8 @@ TEST(HostsExclusion, RemovesNamedHostsFromEveryEntry) {
     list.AddExclusion("ads.example", eifWildcard);
     list.AddExclusion("*.ads.example", eifWildcard);
     EXPECT_EQ(ProcessExclusionList(hosts, &list), 3);
-    EXPECT_EQ(Lines(hosts), (std::vector<std::string>{"0.0.0.0 keep.example", "# ads.example", "127.0.0.1 localhost"}));
+    EXPECT_EQ(Lines(hosts),
+              (std::vector<std::string>{"0.0.0.0 keep.example", "# ads.example", "127.0.0.1 localhost"}));
     EXPECT_EQ(ProcessExclusionList(hosts, nullptr), 0);
 }
 
@@ -40,7 +41,8 @@ TEST(HostsExclusion, OnePassEqualsRuleByRule) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
         TGenerator generator(seed);
         TExclusionList list;
-        for (int i = 0; i < (seed % 2 ? 8 : 120); ++i) list.AddExclusion(generator.WildcardRule(), eifWildcard);
+        for (int i = 0; i < (seed % 2 ? 8 : 120); ++i)
+            list.AddExclusion(generator.WildcardRule(), eifWildcard);
         list.AddExclusion("^a\\.", eifPcre);
         list.AddExclusion("b1$", eifPcre);
         THostsItemList fast;
@@ -59,7 +61,8 @@ TEST(HostsExclusion, OnePassEqualsRuleByRule) {
 }
 
 TEST(HostsExclusion, StoredList) {
-    const auto folder = std::filesystem::temp_directory_path() / ("lodestar-hosts-exclusion-" + std::to_string(getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lodestar-hosts-exclusion-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const TFileCipher cipher("test passphrase");
     THostsItemList hosts;

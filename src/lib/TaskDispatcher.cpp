@@ -1,0 +1,41 @@
+#include "lib/TaskDispatcher.h"
+
+#include <utility>
+
+namespace lodestar {
+
+void TQueueDispatcher::Post(std::function<void()> AWork) {
+    {
+        std::lock_guard lock(FLock);
+        FQueue.push_back(std::move(AWork));
+    }
+    FPosted.notify_all();
+}
+
+std::size_t TQueueDispatcher::DrainPending() {
+    std::size_t ran = 0;
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard lock(FLock);
+            if (FQueue.empty()) return ran;
+            work = std::move(FQueue.front());
+            FQueue.pop_front();
+        }
+        // Taken off the queue before it runs, so that work which throws leaves the rest intact.
+        work();
+        ++ran;
+    }
+}
+
+bool TQueueDispatcher::RunUntil(const std::function<bool()>& ADone, std::chrono::milliseconds ALimit) {
+    const auto deadline = std::chrono::steady_clock::now() + ALimit;
+    for (;;) {
+        DrainPending();
+        if (ADone()) return true;
+        std::unique_lock lock(FLock);
+        if (!FPosted.wait_until(lock, deadline, [this] { return !FQueue.empty(); })) return ADone();
+    }
+}
+
+}  // namespace lodestar
