@@ -229,8 +229,8 @@ TJSONToken TJSONScanner::ScanNumber() {
     if (at(pos) == '.' && (IsDigit(next) || next == 'e' || next == 'E')) {
         // After a point the scanner takes every sign, digit and exponent letter; the number
         // conversion then decides whether they make a number.
-        for (++pos; IsDigit(at(pos)) || at(pos) == '+' || at(pos) == '-' || at(pos) == 'e' || at(pos) == 'E';)
-            ++pos;
+        static constexpr std::string_view kAfterPoint = "+-0123456789Ee";
+        for (++pos; pos < line.size() && kAfterPoint.find(line[pos]) != std::string_view::npos;) ++pos;
     } else if (at(pos) == 'e' || at(pos) == 'E') {
         ++pos;
         if (at(pos) == '+' || at(pos) == '-') ++pos;
