@@ -54,7 +54,8 @@ void BM_ReadFile(benchmark::State& state) {
         list.ClearAll();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench::MillionHostsLines().size()));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(bench::MillionHostsLines().size()));
 }
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +68,8 @@ void BM_SaveFile(benchmark::State& state) {
     THostsFileWriter writer(MakeLinuxPlatform(folder.Folder()), &list);
     writer.SetCreateBackup(state.range(0) != 0);
     for (auto _ : state) {
-        if (writer.SaveToFile(folder.Hosts(), *reader.GetEncoding()) != hfwrSuccess) state.SkipWithError("not saved");
+        if (writer.SaveToFile(folder.Hosts(), *reader.GetEncoding()) != hfwrSuccess)
+            state.SkipWithError("not saved");
     }
 }
 BENCHMARK(BM_SaveFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,12 +3,16 @@
 #include <utility>
 
 #include "core/SafeFileCopy.h"
+#include "lib/HugePages.h"
 #include "lib/TextCodec.h"
 #include "lib/TextUtils.h"
 
 namespace lodestar {
 
 namespace {
+
+// Blocklist lines hold 30 to 40 bytes; a longer text grows the buffer once or twice.
+constexpr std::size_t kExpectedLineBytes = 48;
 
 bool IsUtf8(TFileEncoding encoding) {
     return encoding == TFileEncoding::feUtf8 || encoding == TFileEncoding::feUtf8NoMark;
@@ -114,9 +118,14 @@ bool THostsFileWriter::SaveToStrings(std::vector<std::string>& AList) {
 std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
     const std::string_view lineBreak = FPlatform.HostsLocation->LineBreak();
     std::string text;
-    text.reserve(static_cast<std::size_t>(FHosts->CountItems()) * 40);
+    text.reserve(static_cast<std::size_t>(FHosts->CountItems()) * kExpectedLineBytes);
+    std::size_t advised = 0;
     if (IsUtf8(encoding)) text.append(ByteOrderMark(encoding));
     for (const THostsLine* line : *FHosts) {
+        if (text.capacity() != advised) {
+            AdviseHugePages(text.data(), text.capacity());
+            advised = text.capacity();
+        }
         line->AppendTo(text);
         text.append(lineBreak);
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "lib/HugePages.h"
 #include "platform/HostsLocation.h"
 
 namespace lodestar {
@@ -16,7 +17,10 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
-    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    bytes.reserve(length);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(length);
     // A file that grows meanwhile is copied as far as it was seen; one that shrinks fails.
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         return std::make_error_code(std::errc::io_error);
