@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -50,19 +51,16 @@ std::vector<std::string> UserVersions() {
 }
 
 // Switches the hosts file off and on and saves the versions in turn into the active file,
-// until it is killed. Tells `ready` once it is set up, so that the moments of the kills spread
-// over the work and not over the start of a process.
-[[noreturn]] void SwitchAndSaveForever(const std::string& folder, const std::vector<std::string>& versions,
-                                       std::size_t firstVersion, int ready) {
-    const TPlatform platform = MakeLinuxPlatform(folder);
-    THostsFileManager manager(platform);
+// until it is killed. Everything is set up before the fork, so that the moments of the kills
+// spread over the work and not over the start of a process.
+[[noreturn]] void SwitchAndSaveForever(const TPlatform& platform, THostsFileManager& manager,
+                                       const std::vector<std::unique_ptr<THostsItemList>>& versions,
+                                       std::size_t firstVersion) {
     std::error_code error;
-    if (write(ready, "r", 1) != 1) _exit(1);
     for (std::size_t turn = firstVersion;; ++turn) {
         if (!manager.SetState(manager.GetEnabled() ? hfsDisabled : hfsEnabled, error)) _exit(1);
-        THostsItemList list;
-        THostsFileDefaultReader(&list).LoadFromString(versions[turn % versions.size()]);
-        THostsFileWriter(platform, &list).SaveToFile(manager.HostsFile(), TFileEncoding::feUtf8NoMark);
+        THostsFileWriter(platform, versions[turn % versions.size()].get())
+            .SaveToFile(manager.HostsFile(), TFileEncoding::feUtf8NoMark);
     }
 }
 
@@ -115,21 +113,23 @@ TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
     ASSERT_TRUE(Parses(folder.Write("version", placeholder)));
     std::filesystem::remove(folder.File("version"));
 
+    const TPlatform platform = MakeLinuxPlatform(folder.Path());
+    THostsFileManager manager(platform);
+    std::vector<std::unique_ptr<THostsItemList>> lists;
+    for (const auto& version : versions) {
+        lists.push_back(std::make_unique<THostsItemList>());
+        THostsFileDefaultReader(lists.back().get()).LoadFromString(version);
+    }
+
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 10000);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 25000);
     constexpr int kKills = 200;
     int killedWhileRunning = 0;
     std::set<std::string> statesSeen;
     for (int kill = 0; kill < kKills; ++kill) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SwitchAndSaveForever(folder.Path(), versions, kill, ready[1]);
-        char signal = 0;
-        ASSERT_EQ(read(ready[0], &signal, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
+        if (child == 0) SwitchAndSaveForever(platform, manager, lists, kill);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
