@@ -1,0 +1,22 @@
+#pragma once
+// Reading a hosts file into the model and writing it back safely, with the messages a person
+// at a terminal needs when either fails.
+
+#include <ostream>
+#include <string>
+
+#include "core/HostsItemList.h"
+#include "platform/Platform.h"
+
+namespace lodestar {
+
+// False, with a message on `err`, when the file is missing, unreadable or not text.
+bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
+                      std::ostream& err);
+
+// Writes the list in the encoding it was read in, through a temporary file; a file written in
+// place keeps its previous version as FILE.bak when ABackup is set.
+bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bool ABackup,
+                      const TPlatform& APlatform, std::ostream& err);
+
+}  // namespace lodestar
