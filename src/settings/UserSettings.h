@@ -159,10 +159,7 @@ class TUserSettings {
     static int ColumnWidth(const TColumns& AColumns, int AIndex);
     static void SetColumnWidth(TColumns& AColumns, int AIndex, int AWidth);
 
-    friend // The editor window's place and size when none is stored.
-inline constexpr TFormDimensions kDefaultEditorDimensions{.Left = 10, .Top = 10, .Height = 424, .Width = 619};
-
-class TUserSettingsIniExchange;
+    friend class TUserSettingsIniExchange;
 
     int fMainX = 10;
     int fMainY = 10;
