@@ -23,7 +23,7 @@ struct TDataFolders {
     std::string DefaultBackup;  // backups unless the global settings name another folder
     std::string UserAutostart;  // the user's desktop autostart entries
     std::string MachineAutostart;
-    std::string MachineConfigFile;  // passphrases set by the administrator; never written
+    std::string MachineConfigFile;             // passphrases set by the administrator; never written
     std::optional<TFileOwner> UserFilesOwner;  // set when a root process acts for a user
 };
 

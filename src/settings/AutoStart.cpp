@@ -19,7 +19,8 @@ std::string EntryPath(const std::string& AFolder) {
 }
 
 std::string QuoteExecArgument(std::string_view AArgument) {
-    const bool quote = AArgument.empty() || AArgument.find_first_of(kReservedExecCharacters) != std::string_view::npos;
+    const bool quote =
+        AArgument.empty() || AArgument.find_first_of(kReservedExecCharacters) != std::string_view::npos;
     std::string result = quote ? "\"" : "";
     for (const char c : AArgument) {
         if (c == '%') {
@@ -37,11 +38,20 @@ std::string EscapeDesktopString(std::string_view AText) {
     std::string result;
     for (const char c : AText) {
         switch (c) {
-            case '\\': result += "\\\\"; break;
-            case '\n': result += "\\n"; break;
-            case '\t': result += "\\t"; break;
-            case '\r': result += "\\r"; break;
-            default: result += c;
+            case '\\':
+                result += "\\\\";
+                break;
+            case '\n':
+                result += "\\n";
+                break;
+            case '\t':
+                result += "\\t";
+                break;
+            case '\r':
+                result += "\\r";
+                break;
+            default:
+                result += c;
         }
     }
     return result;
@@ -55,11 +65,20 @@ std::string UnescapeDesktopString(std::string_view AText) {
             continue;
         }
         switch (const char next = AText[++i]) {
-            case 's': result += ' '; break;
-            case 'n': result += '\n'; break;
-            case 't': result += '\t'; break;
-            case 'r': result += '\r'; break;
-            default: result += next;
+            case 's':
+                result += ' ';
+                break;
+            case 'n':
+                result += '\n';
+                break;
+            case 't':
+                result += '\t';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            default:
+                result += next;
         }
     }
     return result;
@@ -131,6 +150,11 @@ TAutoStart::TAutoStart(std::string AUserFolder, std::string AMachineFolder, std:
       FMachineFolder(std::move(AMachineFolder)),
       FProgramPath(std::move(AProgramPath)),
       FUserOwner(AUserOwner) {}
+
+TAutoStart MakeAutoStart(const TDataFolders& AFolders) {
+    return TAutoStart(AFolders.UserAutostart, AFolders.MachineAutostart, ProgramPathOfProcess(),
+                      AFolders.UserFilesOwner);
+}
 
 TAutoStartMode TAutoStart::GetAutoStartMode() const {
     if (HasEntry(FMachineFolder)) return TAutoStartMode::asmAllUsers;

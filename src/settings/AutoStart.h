@@ -41,6 +41,9 @@ class TAutoStart {
     std::optional<TFileOwner> FUserOwner;
 };
 
+// The autostart entries of the folders' user and machine, starting this process's program.
+TAutoStart MakeAutoStart(const TDataFolders& AFolders);
+
 // The Exec value that runs AProgramPath with the given switch: the path quoted by the Desktop
 // Entry rules where it holds a reserved character, '%' doubled, then escaped as a string value.
 std::string DesktopExecValue(const std::string& AProgramPath, std::string_view ASwitch);

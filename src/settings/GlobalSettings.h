@@ -8,7 +8,8 @@ namespace lodestar {
 
 class TGlobalSettings {
   public:
-    explicit TGlobalSettings(std::string ADefaultBackupFolder) : FBackupFolder(std::move(ADefaultBackupFolder)) {}
+    explicit TGlobalSettings(std::string ADefaultBackupFolder)
+        : FBackupFolder(std::move(ADefaultBackupFolder)) {}
 
     // The read size of the HTTP client; fixed, never stored.
     int HttpClientBufferSize() const { return FHttpClientBufferSize; }

@@ -110,9 +110,9 @@ std::string ExpandEnvironmentVariables(std::string_view AText) {
         std::size_t nameEnd = nameStart;
         while (nameEnd < AText.size() && IsVariableCharacter(AText[nameEnd], nameEnd == nameStart)) ++nameEnd;
         const bool closed = !braced || (nameEnd < AText.size() && AText[nameEnd] == '}');
-        const char* value =
-            nameEnd > nameStart && closed ? getenv(std::string(AText.substr(nameStart, nameEnd - nameStart)).c_str())
-                                          : nullptr;
+        const char* value = nameEnd > nameStart && closed
+                                ? getenv(std::string(AText.substr(nameStart, nameEnd - nameStart)).c_str())
+                                : nullptr;
         const std::size_t referenceEnd = nameEnd + (braced && closed ? 1 : 0);
         if (value) {
             result += value;
@@ -131,7 +131,9 @@ void ApplyBool(const TKeyValueText& AText, std::string_view AKey, TGlobalSetting
     if (const auto flag = ReadStrictBool(*value)) (ATarget.*ASetter)(*flag);
 }
 
-const char* BoolText(bool AValue) { return AValue ? "true" : "false"; }
+const char* BoolText(bool AValue) {
+    return AValue ? "true" : "false";
+}
 
 }  // namespace
 
@@ -190,7 +192,8 @@ bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
 
 TGlobalSettingsLegacyFileStorage::TGlobalSettingsLegacyFileStorage(std::string AFileName,
                                                                    std::shared_ptr<IFileAccess> AFileAccess,
-                                                                   std::string APassphrase, std::string AMachineId)
+                                                                   std::string APassphrase,
+                                                                   std::string AMachineId)
     : TFileStorageCustom(std::move(AFileName), std::move(AFileAccess)),
       FPassphrase(std::move(APassphrase)),
       FMachineId(std::move(AMachineId)) {}
@@ -202,7 +205,8 @@ bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     // The cipher has no check of its own: a file that does not decipher under our passphrase,
     // or was written on another machine, fails the first line.
     const TKeyValueText values(TFileCipher(FPassphrase).Decipher(*bytes));
-    if (FMachineId.empty() || values.Lines().empty() || values.Lines().front() != "id=" + FMachineId) return false;
+    if (FMachineId.empty() || values.Lines().empty() || values.Lines().front() != "id=" + FMachineId)
+        return false;
 
     TGlobalSettings settings = Target;
     bool wellFormed = true;
@@ -232,7 +236,8 @@ bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     if (const auto folder = values.Value("bakfolder")) settings.SetBackupFolder(*folder);
     if (const auto format = values.Value("exclusionformat"))
         settings.SetExclusionRegExpMode(EqualsIgnoringAsciiCase(*format, "pcre"));
-    if (writerVersion < kLegacyImportCommentsBefore) applyBool("importcomments", &TGlobalSettings::SetImportComments);
+    if (writerVersion < kLegacyImportCommentsBefore)
+        applyBool("importcomments", &TGlobalSettings::SetImportComments);
     if (!wellFormed) return false;
     Target = settings;
     return true;

@@ -22,7 +22,8 @@ TKeyValueText::TKeyValueText(std::string_view AText) {
 std::optional<std::string> TKeyValueText::Value(std::string_view AName) const {
     for (const std::string& line : FLines) {
         const std::size_t equals = line.find('=');
-        if (equals != std::string::npos && EqualsIgnoringAsciiCase(std::string_view(line).substr(0, equals), AName))
+        if (equals != std::string::npos &&
+            EqualsIgnoringAsciiCase(std::string_view(line).substr(0, equals), AName))
             return line.substr(equals + 1);
     }
     return std::nullopt;

@@ -41,7 +41,8 @@ IExclusionListPtr TLodestarFactory::CreateExclusionList(bool ALoad) {
         // Migrated once: the next save of the list writes the stored file; the legacy file stays.
         const bool regExp = GetSettings().Global().ExclusionRegExpMode();
         const auto legacy = regExp ? kLegacyRegExpExclusionListFile : kLegacyExclusionListFile;
-        LoadLegacyExclusionListFile(list, std::filesystem::path(FFolders.SharedData) / legacy, regExp, cipher);
+        LoadLegacyExclusionListFile(list, std::filesystem::path(FFolders.SharedData) / legacy, regExp,
+                                    cipher);
     }
     return list;
 }
@@ -49,13 +50,14 @@ IExclusionListPtr TLodestarFactory::CreateExclusionList(bool ALoad) {
 std::unique_ptr<TGlobalSettings> TLodestarFactory::CreateGlobalSettings(bool ALoadSettings) {
     auto settings = std::make_unique<TGlobalSettings>(FFolders.DefaultBackup);
     if (ALoadSettings)
-        LoadGlobalSettings(*settings, *CreateGlobalSettingsFileStorage(), *CreateGlobalSettingsLegacyFileStorage());
+        LoadGlobalSettings(*settings, *CreateGlobalSettingsFileStorage(),
+                           *CreateGlobalSettingsLegacyFileStorage());
     return settings;
 }
 
 std::shared_ptr<IFileStorage<TGlobalSettings>> TLodestarFactory::CreateGlobalSettingsFileStorage() {
-    return std::make_shared<TGlobalSettingsFileStorage>(FFolders.SharedData + std::string(kGlobalSettingsFile),
-                                                        FPlatform.FileAccess);
+    return std::make_shared<TGlobalSettingsFileStorage>(
+        FFolders.SharedData + std::string(kGlobalSettingsFile), FPlatform.FileAccess);
 }
 
 std::shared_ptr<IFileStorage<TGlobalSettings>> TLodestarFactory::CreateGlobalSettingsLegacyFileStorage() {

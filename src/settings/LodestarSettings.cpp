@@ -17,7 +17,8 @@ std::shared_ptr<IFileStorage<TUserSettings>> TLodestarSettings::GetUserSettingsF
 TGlobalSettings& TLodestarSettings::Global() {
     if (!FGlobalSettings) {
         FGlobalSettings = FFactory.CreateGlobalSettings(false);
-        LoadGlobalSettings(*FGlobalSettings, *GetGlobalSettingsFile(), *FFactory.CreateGlobalSettingsLegacyFileStorage());
+        LoadGlobalSettings(*FGlobalSettings, *GetGlobalSettingsFile(),
+                           *FFactory.CreateGlobalSettingsLegacyFileStorage());
     }
     return *FGlobalSettings;
 }

@@ -142,11 +142,17 @@ class TUserSettings {
     // Column widths by index 0 or 1 (-1: the default width). Another index reads -1 and
     // writes nothing.
     int GetBackupManagerColumnsWidth(int AIndex) const { return ColumnWidth(FBackupManagerColumns, AIndex); }
-    void SetBackupManagerColumnsWidth(int AIndex, int AWidth) { SetColumnWidth(FBackupManagerColumns, AIndex, AWidth); }
+    void SetBackupManagerColumnsWidth(int AIndex, int AWidth) {
+        SetColumnWidth(FBackupManagerColumns, AIndex, AWidth);
+    }
     int GetHostsUpdaterColumnsWidth(int AIndex) const { return ColumnWidth(FHostsUpdaterColumns, AIndex); }
-    void SetHostsUpdaterColumnsWidth(int AIndex, int AWidth) { SetColumnWidth(FHostsUpdaterColumns, AIndex, AWidth); }
+    void SetHostsUpdaterColumnsWidth(int AIndex, int AWidth) {
+        SetColumnWidth(FHostsUpdaterColumns, AIndex, AWidth);
+    }
     int GetSourceManagerColumnsWidth(int AIndex) const { return ColumnWidth(FSourceManagerColumns, AIndex); }
-    void SetSourceManagerColumnsWidth(int AIndex, int AWidth) { SetColumnWidth(FSourceManagerColumns, AIndex, AWidth); }
+    void SetSourceManagerColumnsWidth(int AIndex, int AWidth) {
+        SetColumnWidth(FSourceManagerColumns, AIndex, AWidth);
+    }
 
     const std::shared_ptr<IHotKeysManager>& GlobalHotKeys() const { return FGlobalHotKeys; }
 

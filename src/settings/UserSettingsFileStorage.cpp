@@ -6,7 +6,8 @@
 
 namespace lodestar {
 
-TUserSettingsFileStorage::TUserSettingsFileStorage(std::string AFileName, std::shared_ptr<IFileAccess> AFileAccess,
+TUserSettingsFileStorage::TUserSettingsFileStorage(std::string AFileName,
+                                                   std::shared_ptr<IFileAccess> AFileAccess,
                                                    std::optional<TFileOwner> AOwner)
     : TFileStorageCustom(std::move(AFileName), std::move(AFileAccess)), FOwner(AOwner) {}
 
@@ -19,7 +20,8 @@ bool TUserSettingsFileStorage::Load(TUserSettings& Target) {
     return true;
 }
 
-bool TUserSettingsFileStorage::SaveSections(const TUserSettings& Source, TUserSettingsStorageSections ASections) {
+bool TUserSettingsFileStorage::SaveSections(const TUserSettings& Source,
+                                            TUserSettingsStorageSections ASections) {
     if (ASections.Empty()) return true;
     if (!IsWritable()) return false;
     const TFileLock lock(FFileName + ".lock", FOwner);

@@ -18,7 +18,8 @@ class IUserSettingsSectionStorage {
     virtual bool SaveSections(const TUserSettings& Source, TUserSettingsStorageSections ASections) = 0;
 };
 
-class TUserSettingsFileStorage final : public TFileStorageCustom<TUserSettings>, public IUserSettingsSectionStorage {
+class TUserSettingsFileStorage final : public TFileStorageCustom<TUserSettings>,
+                                       public IUserSettingsSectionStorage {
   public:
     // AOwner: who receives the files written, when a root process acts for a user.
     TUserSettingsFileStorage(std::string AFileName, std::shared_ptr<IFileAccess> AFileAccess,

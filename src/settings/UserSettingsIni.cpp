@@ -36,7 +36,8 @@ class TIniReader {
     }
     void DefaultEditor(std::string_view AKey, TDefaultHostsEditor& AValue) {
         const int value = FIni.ReadInteger(FSection, AKey, 0);
-        AValue = value >= 0 && value <= 2 ? static_cast<TDefaultHostsEditor>(value) : TDefaultHostsEditor::dheBuiltIn;
+        AValue = value >= 0 && value <= 2 ? static_cast<TDefaultHostsEditor>(value)
+                                          : TDefaultHostsEditor::dheBuiltIn;
     }
     void LastCheck(IVellDateTime& ADate, bool& ASuccess) {
         ADate.SetUndefined();
@@ -68,7 +69,8 @@ class TIniReader {
 // Writes the keys of the chosen sections, in the order they are listed.
 class TIniWriter {
   public:
-    TIniWriter(TIniDocument& AIni, TUserSettingsStorageSections ASections) : FIni(AIni), FSections(ASections) {}
+    TIniWriter(TIniDocument& AIni, TUserSettingsStorageSections ASections)
+        : FIni(AIni), FSections(ASections) {}
 
     bool Succeeded() const { return FSucceeded; }
 
@@ -77,8 +79,12 @@ class TIniWriter {
         FSection = AName;
     }
 
-    void Bool(std::string_view AKey, bool AValue, bool) { Keep(FActive && FIni.WriteBool(FSection, AKey, AValue)); }
-    void Int(std::string_view AKey, int AValue, int) { Keep(FActive && FIni.WriteInteger(FSection, AKey, AValue)); }
+    void Bool(std::string_view AKey, bool AValue, bool) {
+        Keep(FActive && FIni.WriteBool(FSection, AKey, AValue));
+    }
+    void Int(std::string_view AKey, int AValue, int) {
+        Keep(FActive && FIni.WriteInteger(FSection, AKey, AValue));
+    }
     void String(std::string_view AKey, std::string_view AValue) {
         Keep(FActive && FIni.WriteString(FSection, AKey, AValue));
     }
@@ -91,7 +97,9 @@ class TIniWriter {
     void CustomEditorPath(std::string_view AKey, const TUserSettings& ASettings) {
         String(AKey, ASettings.CustomEditorPath());
     }
-    void DefaultEditor(std::string_view AKey, TDefaultHostsEditor AValue) { Int(AKey, static_cast<int>(AValue), 0); }
+    void DefaultEditor(std::string_view AKey, TDefaultHostsEditor AValue) {
+        Int(AKey, static_cast<int>(AValue), 0);
+    }
     void LastCheck(const IVellDateTime& ADate, bool ASuccess) {
         if (ADate.Undefined()) return;
         String(kLastCheckKey, ADate.AsInternetTime());

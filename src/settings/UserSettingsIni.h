@@ -12,7 +12,8 @@ class TUserSettingsIniExchange {
     // Every key of the file into ASettings; a missing or malformed key gives its missing-key value.
     static void Read(const TIniDocument& AIni, TUserSettings& ASettings);
     // The keys of ASections; false when a value could not be stored (the others are).
-    static bool Write(const TUserSettings& ASettings, TUserSettingsStorageSections ASections, TIniDocument& AIni);
+    static bool Write(const TUserSettings& ASettings, TUserSettingsStorageSections ASections,
+                      TIniDocument& AIni);
 
   private:
     template <class TIo, class TSettings>

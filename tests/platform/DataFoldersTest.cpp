@@ -33,26 +33,45 @@ TEST(DataFolders, FollowTheUserAndDistrustTheEnvironmentOfRoot) {
         std::string User;
         std::optional<unsigned> OwnerUid;
     };
-    const std::map<std::string, std::string> sandbox = {{"LODESTAR_SHARED_DIR", "/tmp/shared"},
-                                                        {"XDG_CONFIG_HOME", "/tmp/config"},
-                                                        {"HOME", "/tmp/home"}};
+    const std::map<std::string, std::string> sandbox = {
+        {"LODESTAR_SHARED_DIR", "/tmp/shared"}, {"XDG_CONFIG_HOME", "/tmp/config"}, {"HOME", "/tmp/home"}};
     const std::vector<TCase> cases = {
         {"user", {{"HOME", "/home/ann"}}, false, "/var/lib/lodestar/", "/home/ann/.config/lodestar/", {}},
         {"user in a sandbox", sandbox, false, "/tmp/shared/", "/tmp/config/lodestar/", {}},
-        {"relative XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}}, false, "/var/lib/lodestar/",
-         "/h/.config/lodestar/", {}},
+        {"relative XDG_CONFIG_HOME",
+         {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/h"}},
+         false,
+         "/var/lib/lodestar/",
+         "/h/.config/lodestar/",
+         {}},
         {"no HOME", {}, false, "/var/lib/lodestar/", "/home/ann/.config/lodestar/", {}},
         {"root ignores the sandbox", sandbox, true, "/var/lib/lodestar/", "/root/.config/lodestar/", {}},
-        {"pkexec", {{"PKEXEC_UID", "1001"}, {"XDG_CONFIG_HOME", "/tmp/config"}}, true, "/var/lib/lodestar/",
-         "/home/bob/.config/lodestar/", 1001},
-        {"sudo", {{"SUDO_UID", "1000"}, {"HOME", "/root"}}, true, "/var/lib/lodestar/", "/home/ann/.config/lodestar/",
+        {"pkexec",
+         {{"PKEXEC_UID", "1001"}, {"XDG_CONFIG_HOME", "/tmp/config"}},
+         true,
+         "/var/lib/lodestar/",
+         "/home/bob/.config/lodestar/",
+         1001},
+        {"sudo",
+         {{"SUDO_UID", "1000"}, {"HOME", "/root"}},
+         true,
+         "/var/lib/lodestar/",
+         "/home/ann/.config/lodestar/",
          1000},
-        {"pkexec before sudo", {{"PKEXEC_UID", "1000"}, {"SUDO_UID", "1001"}}, true, "/var/lib/lodestar/",
-         "/home/ann/.config/lodestar/", 1000},
+        {"pkexec before sudo",
+         {{"PKEXEC_UID", "1000"}, {"SUDO_UID", "1001"}},
+         true,
+         "/var/lib/lodestar/",
+         "/home/ann/.config/lodestar/",
+         1000},
         {"malformed uid", {{"SUDO_UID", "1000x"}}, true, "/var/lib/lodestar/", "/root/.config/lodestar/", {}},
         {"unknown user", {{"SUDO_UID", "4242"}}, true, "/var/lib/lodestar/", "/root/.config/lodestar/", {}},
-        {"variables without root", {{"SUDO_UID", "1001"}, {"HOME", "/home/ann"}}, false, "/var/lib/lodestar/",
-         "/home/ann/.config/lodestar/", {}},
+        {"variables without root",
+         {{"SUDO_UID", "1001"}, {"HOME", "/home/ann"}},
+         false,
+         "/var/lib/lodestar/",
+         "/home/ann/.config/lodestar/",
+         {}},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -63,8 +82,9 @@ TEST(DataFolders, FollowTheUserAndDistrustTheEnvironmentOfRoot) {
         EXPECT_EQ(folders.UserAutostart, test.User.substr(0, test.User.size() - 9) + "autostart/");
         EXPECT_EQ(folders.MachineAutostart, "/etc/xdg/autostart/");
         EXPECT_EQ(folders.MachineConfigFile, "/etc/lodestar/keys.conf");
-        EXPECT_EQ(folders.UserFilesOwner ? std::optional<unsigned>(folders.UserFilesOwner->Uid) : std::nullopt,
-                  test.OwnerUid);
+        EXPECT_EQ(
+            folders.UserFilesOwner ? std::optional<unsigned>(folders.UserFilesOwner->Uid) : std::nullopt,
+            test.OwnerUid);
     }
 }
 

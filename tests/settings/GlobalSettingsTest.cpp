@@ -84,7 +84,8 @@ TEST_F(GlobalSettingsTest, LoadAppliesWellFormedValuesOnly) {
     const std::vector<TCase> cases = {
         {"app.version=3.9\nhosts.enable_on_exit=false\n", false,
          [](const TGlobalSettings& s) { EXPECT_FALSE(s.EnableHostsOnExit()); }},
-        {"APP.Version=4\nhosts.enable_on_exit=maybe\nhosts.optimizer.enabled=TRUE\nhosts.import.comments=2\n", true,
+        {"APP.Version=4\nhosts.enable_on_exit=maybe\nhosts.optimizer.enabled=TRUE\nhosts.import.comments=2\n",
+         true,
          [](const TGlobalSettings& s) {
              EXPECT_TRUE(s.EnableHostsOnExit());
              EXPECT_TRUE(s.Optimize());
@@ -94,8 +95,9 @@ TEST_F(GlobalSettingsTest, LoadAppliesWellFormedValuesOnly) {
          [](const TGlobalSettings& s) { EXPECT_EQ(s.OptimizeHostnamesPerLine(), 9); }},
         {"hosts.optimizer.hostnames_per_line=0\n", false,
          [](const TGlobalSettings& s) { EXPECT_EQ(s.OptimizeHostnamesPerLine(), 9); }},
-        {"app.version=5.0\r\nhosts.optimizer.hostnames_per_line=5\r\nhosts.optimizer.hostnames_per_line=6\r\n", true,
-         [](const TGlobalSettings& s) { EXPECT_EQ(s.OptimizeHostnamesPerLine(), 5); }},
+        {"app.version=5.0\r\nhosts.optimizer.hostnames_per_line=5\r\nhosts.optimizer.hostnames_per_line="
+         "6\r\n",
+         true, [](const TGlobalSettings& s) { EXPECT_EQ(s.OptimizeHostnamesPerLine(), 5); }},
         {"hosts.import.replace_ip.target=not an address|10.0.0.1\n", false,
          [](const TGlobalSettings& s) {
              EXPECT_EQ(s.ReplaceIPOld(), "0.0.0.0");
@@ -103,16 +105,19 @@ TEST_F(GlobalSettingsTest, LoadAppliesWellFormedValuesOnly) {
          }},
         {"hosts.import.replace_ip.target=10.0.0.1\n", false,
          [](const TGlobalSettings& s) { EXPECT_EQ(s.ReplaceIPOld(), "0.0.0.0"); }},
-        {"hosts.backup.folder=${LODESTAR_TEST_BACKUPS}/$LODESTAR_TEST_BACKUPS-x/$NO_SUCH_VARIABLE_HERE\n", false,
+        {"hosts.backup.folder=${LODESTAR_TEST_BACKUPS}/$LODESTAR_TEST_BACKUPS-x/$NO_SUCH_VARIABLE_HERE\n",
+         false,
          [](const TGlobalSettings& s) {
              EXPECT_EQ(s.BackupFolder(), "/data/copies//data/copies-x/$NO_SUCH_VARIABLE_HERE");
          }},
         {"hosts.backup.folder=\n", false,
          [](const TGlobalSettings& s) { EXPECT_EQ(s.BackupFolder(), kDefaultBackup); }},
         {"hosts.backup.folder=relative\n", false,
-         [](const TGlobalSettings& s) { EXPECT_EQ(s.BackupFolder(), std::filesystem::absolute("relative")); }},
+         [](const TGlobalSettings& s) {
+             EXPECT_EQ(s.BackupFolder(), std::filesystem::absolute("relative"));
+         }},
         {Utf16LE("a=4\r\nhosts.enable_on_exit=false"), false,
-[](const TGlobalSettings& s) { EXPECT_FALSE(s.EnableHostsOnExit()); }},
+         [](const TGlobalSettings& s) { EXPECT_FALSE(s.EnableHostsOnExit()); }},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Text);
@@ -177,7 +182,7 @@ TEST_F(GlobalSettingsTest, LegacyFileOfThisMachineIsApplied) {
 
 TEST_F(GlobalSettingsTest, ForeignOrMalformedLegacyFilesAreIgnored) {
     for (const auto& [plain, passphrase] : std::vector<std::pair<std::string_view, std::string_view>>{
-             {"id=FFFF0000\nenableonexit=false\n", kPassphrase},        // another machine
+             {"id=FFFF0000\nenableonexit=false\n", kPassphrase},       // another machine
              {"id=1A2B3C4D\nenableonexit=false\n", "someone else's"},  // another program's cipher
              {"id=1A2B3C4D\nenableonexit=false\noptimizehosts=yes\n", kPassphrase},
              {"", kPassphrase},

@@ -17,8 +17,10 @@ constexpr std::string_view kMachineId = "0000BEEF";
 class LodestarFactoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* folder : {"hosts", "shared", "user"}) std::filesystem::create_directory(FFolder.File(folder));
-        FFolder.Write("keys.conf", "LegacySettingsPassphrase=legacy words\nExclusionListPassphrase=rule words\n");
+        for (const char* folder : {"hosts", "shared", "user"})
+            std::filesystem::create_directory(FFolder.File(folder));
+        FFolder.Write("keys.conf",
+                      "LegacySettingsPassphrase=legacy words\nExclusionListPassphrase=rule words\n");
         FFactory = std::make_shared<TLodestarFactory>(MakeLinuxPlatform(FFolder.File("hosts")), Folders(),
                                                       std::string(kMachineId));
     }
@@ -77,8 +79,8 @@ TEST_F(LodestarFactoryTest, ExclusionListComesFromTheStoredFileOrTheLegacyOne) {
     EXPECT_EQ(FFactory->CreateExclusionList(false)->Count(), 0);
 
     WriteShared("lz.cfg", FLegacyCipher.Encipher("id=0000BEEF\nexclusionformat=pcre\n"));
-    auto regExpFactory = std::make_shared<TLodestarFactory>(MakeLinuxPlatform(FFolder.File("hosts")), Folders(),
-                                                            std::string(kMachineId));
+    auto regExpFactory = std::make_shared<TLodestarFactory>(MakeLinuxPlatform(FFolder.File("hosts")),
+                                                            Folders(), std::string(kMachineId));
     const auto migrated = regExpFactory->CreateExclusionList(true);
     ASSERT_EQ(migrated->Count(), 1);
     EXPECT_TRUE(migrated->Match(0, "ads.example"));

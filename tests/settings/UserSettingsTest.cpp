@@ -36,9 +36,12 @@ std::vector<TSettingRow> DimensionRows(const char* AName,
                                        TFormDimensions AMissing, bool AKeptByReset = false) {
     const auto revert = [&](int AValue) { return AKeptByReset ? std::nullopt : std::optional<int>(AValue); };
     return {
-        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Left; }, AMissing.Left, revert(AMissing.Left)},
-        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Top; }, AMissing.Top, revert(AMissing.Top)},
-        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Width; }, AMissing.Width, revert(AMissing.Width)},
+        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Left; }, AMissing.Left,
+         revert(AMissing.Left)},
+        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Top; }, AMissing.Top,
+         revert(AMissing.Top)},
+        {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Width; }, AMissing.Width,
+         revert(AMissing.Width)},
         {AName, [AGet](const TUserSettings& s) { return (s.*AGet)().Height; }, AMissing.Height,
          revert(AMissing.Height)},
     };
@@ -145,14 +148,16 @@ void ChangeEverything(TUserSettings& s, const std::string& AEditorPath) {
 }
 
 void ExpectSameSettings(const TUserSettings& AExpected, const TUserSettings& AActual) {
-    for (const TSettingRow& row : SettingsTable()) EXPECT_EQ(row.Get(AExpected), row.Get(AActual)) << row.Name;
+    for (const TSettingRow& row : SettingsTable())
+        EXPECT_EQ(row.Get(AExpected), row.Get(AActual)) << row.Name;
     EXPECT_EQ(AExpected.CustomEditorPath(), AActual.CustomEditorPath());
     EXPECT_EQ(AExpected.LastUpdateCheck()->AsInternetTime(), AActual.LastUpdateCheck()->AsInternetTime());
     for (const THotKeyAction& action : kHotKeyActions) {
         const auto expected = AExpected.GlobalHotKeys()->GetHotKey(action.ID);
         const auto actual = AActual.GlobalHotKeys()->GetHotKey(action.ID);
         ASSERT_TRUE(actual);
-        EXPECT_EQ(expected->GetShortCut()->GetShortCut(), actual->GetShortCut()->GetShortCut()) << action.SettingsKey;
+        EXPECT_EQ(expected->GetShortCut()->GetShortCut(), actual->GetShortCut()->GetShortCut())
+            << action.SettingsKey;
         EXPECT_EQ(expected->IsEnabled(), actual->IsEnabled()) << action.SettingsKey;
     }
 }
@@ -186,8 +191,10 @@ TEST_F(UserSettingsTest, MissingKeysAndResetFollowTheTable) {
         EXPECT_TRUE(settings->LastUpdateCheck()->Undefined());
         EXPECT_EQ(settings->NextUpdateCheck(), 0);
         ASSERT_EQ(settings->GlobalHotKeys()->Count(), 2);
-        EXPECT_EQ(settings->GlobalHotKeys()->GetHotKey(kHotKeyShowMainWindow)->GetShortCut()->ToString(), "Ctrl+Win+M");
-        EXPECT_EQ(settings->GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->GetShortCut()->ToString(), "Ctrl+Win+H");
+        EXPECT_EQ(settings->GlobalHotKeys()->GetHotKey(kHotKeyShowMainWindow)->GetShortCut()->ToString(),
+                  "Ctrl+Win+M");
+        EXPECT_EQ(settings->GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->GetShortCut()->ToString(),
+                  "Ctrl+Win+H");
         EXPECT_FALSE(settings->GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->IsEnabled());
     }
     EXPECT_EQ(missing.GetBackupManagerColumnsWidth(2), -1);
@@ -206,18 +213,21 @@ TEST_F(UserSettingsTest, SavedSettingsLoadBack) {
 }
 
 TEST_F(UserSettingsTest, MalformedValuesGiveTheirDefaults) {
-    FFolder.Write("lz.ini",
-                  "[Main]\nx=left\nCE=7\nCEPath=" + FFolder.File("deleted.exe") +
-                      "\nTray=0\n[Updater]\nLastCheck=yesterday\nLastCheckStatus=1\n"
-                      "[HotKeys]\nShowMainWindow=Ctrl+\nToggleHostsFile=Ctrl+NoSuchKey\nToggleHostsFileEnabled=1\n");
+    FFolder.Write(
+        "lz.ini",
+        "[Main]\nx=left\nCE=7\nCEPath=" + FFolder.File("deleted.exe") +
+            "\nTray=0\n[Updater]\nLastCheck=yesterday\nLastCheckStatus=1\n"
+            "[HotKeys]\nShowMainWindow=Ctrl+\nToggleHostsFile=Ctrl+NoSuchKey\nToggleHostsFileEnabled=1\n");
     const TUserSettings settings = Loaded();
     EXPECT_EQ(settings.MainWinPosX(), 10);
     EXPECT_EQ(settings.UseCustomEditor(), TDefaultHostsEditor::dheBuiltIn);
     EXPECT_EQ(settings.CustomEditorPath(), "");
     EXPECT_FALSE(settings.ShowTray());
     EXPECT_TRUE(settings.LastUpdateCheck()->Undefined());
-    EXPECT_EQ(settings.GlobalHotKeys()->GetHotKey(kHotKeyShowMainWindow)->GetShortCut()->ToString(), "Ctrl+Win+M");
-    EXPECT_EQ(settings.GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->GetShortCut()->ToString(), "Ctrl+Win+H");
+    EXPECT_EQ(settings.GlobalHotKeys()->GetHotKey(kHotKeyShowMainWindow)->GetShortCut()->ToString(),
+              "Ctrl+Win+M");
+    EXPECT_EQ(settings.GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->GetShortCut()->ToString(),
+              "Ctrl+Win+H");
     EXPECT_TRUE(settings.GlobalHotKeys()->GetHotKey(kHotKeyToggleHostsFile)->IsEnabled());
 }
 
@@ -233,7 +243,8 @@ TEST_F(UserSettingsTest, CustomEditorPathTakesOnlyExistingFilesAndChanges) {
 }
 
 TEST_F(UserSettingsTest, SectionSaveKeepsTheRestOfTheFile) {
-    const std::string before = "; kept\n[Main]\nx=77\nTray=0\n[Other]\nkey=value\n[BackupManager]\nMaximized=0\n";
+    const std::string before =
+        "; kept\n[Main]\nx=77\nTray=0\n[Other]\nkey=value\n[BackupManager]\nMaximized=0\n";
     FFolder.Write("lz.ini", before);
     TUserSettings settings = Loaded();
     settings.SetMainWinPosX(5);
@@ -243,14 +254,16 @@ TEST_F(UserSettingsTest, SectionSaveKeepsTheRestOfTheFile) {
 
     ASSERT_TRUE(Storage().SaveSections(settings, {usssBackupManager}));
     const std::string after = ReadWholeFile(IniFile());
-    EXPECT_TRUE(after.starts_with("; kept\n[Main]\nx=77\nTray=0\n[Other]\nkey=value\n[BackupManager]\nMaximized=1\n"))
+    EXPECT_TRUE(
+        after.starts_with("; kept\n[Main]\nx=77\nTray=0\n[Other]\nkey=value\n[BackupManager]\nMaximized=1\n"))
         << after;
     EXPECT_EQ(after.find("[Editor]"), std::string::npos);
 }
 
 TEST_F(UserSettingsTest, ProcessesSavingDifferentSectionsKeepEachOthersValues) {
     constexpr int kRounds = 40;
-    const auto saveRounds = [this](TUserSettingsStorageSection ASection, void (TUserSettings::*ASetter)(int)) {
+    const auto saveRounds = [this](TUserSettingsStorageSection ASection,
+                                   void (TUserSettings::*ASetter)(int)) {
         TUserSettings settings;
         for (int round = 1; round <= kRounds; ++round) {
             (settings.*ASetter)(round);
@@ -260,7 +273,8 @@ TEST_F(UserSettingsTest, ProcessesSavingDifferentSectionsKeepEachOthersValues) {
     };
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(saveRounds(usssBackupManager, &TUserSettings::SetBackupManagerPreviewWidth) ? 0 : 1);
+    if (child == 0)
+        _exit(saveRounds(usssBackupManager, &TUserSettings::SetBackupManagerPreviewWidth) ? 0 : 1);
     const bool saved = saveRounds(usssEditor, &TUserSettings::SetEditorColumnIP);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -312,7 +326,8 @@ TEST(UserSettingsNextUpdateCheck, FollowsTheLastCheckInLocalTime) {
     const auto dayLater = SystemTimeToDateTime({.Year = 2026, .Month = 1, .Day = 3, .Hour = 1, .Minute = 30});
     EXPECT_NEAR(settings.NextUpdateCheck(), *dayLater, 1e-9);
     settings.SetLastUpdateCheckSuccess(false);
-    const auto hourLater = SystemTimeToDateTime({.Year = 2026, .Month = 1, .Day = 2, .Hour = 2, .Minute = 30});
+    const auto hourLater =
+        SystemTimeToDateTime({.Year = 2026, .Month = 1, .Day = 2, .Hour = 2, .Minute = 30});
     EXPECT_NEAR(settings.NextUpdateCheck(), *hourLater, 1e-9);
 
     if (saved) {

@@ -108,7 +108,7 @@ std::string ProgramPathOfProcess() {
 }
 
 std::string LegacySettingsMachineId() {
-    struct statvfs info{};
+    struct statvfs info {};
     if (statvfs("/", &info) != 0) return {};
     char text[9];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(info.f_fsid & 0xFFFFFFFFu));
