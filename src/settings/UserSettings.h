@@ -49,6 +49,11 @@ class TUserSettings {
   public:
     // The values a load of a missing file gives, with both hot keys at their defaults.
     TUserSettings();
+    // The last check and the hot keys are objects that callers hold on to; a copy would share them.
+    TUserSettings(const TUserSettings&) = delete;
+    TUserSettings& operator=(const TUserSettings&) = delete;
+    TUserSettings(TUserSettings&&) = default;
+    TUserSettings& operator=(TUserSettings&&) = default;
 
     // The defaults of a reset: as after construction, except that the tray icon is off and the
     // exclusion list window keeps its place. The hot keys go back to their defaults, disabled.

@@ -179,8 +179,8 @@ class UserSettingsTest : public ::testing::Test {
 TEST_F(UserSettingsTest, MissingKeysAndResetFollowTheTable) {
     const TUserSettings missing = Loaded();
     TUserSettings reset;
-    ChangeEverything(reset, FFolder.Write("editor", ""));
-    const TUserSettings changed = reset;
+    TUserSettings changed;
+    for (TUserSettings* settings : {&reset, &changed}) ChangeEverything(*settings, FFolder.Write("editor", ""));
     reset.RevertToDefaults();
     for (const TSettingRow& row : SettingsTable()) {
         EXPECT_EQ(row.Get(missing), row.Missing) << row.Name;
