@@ -30,6 +30,9 @@ class IHostsLocation {
     // The hosts folder with a trailing separator, so that folder + name is a full path.
     virtual std::string HostsFolder() const = 0;
     virtual const THostsFileNames& FileNames() const = 0;
+    // The line break of the hosts files the program writes: the system's own, so that its tools
+    // read them as they read a file they wrote themselves.
+    virtual std::string_view LineBreak() const = 0;
 };
 
 }  // namespace lodestar

@@ -37,6 +37,7 @@ TEST(HostsLocation, FolderEndsInOneSeparatorAndNamesAreLowerCase) {
         auto location = MakeLinuxPlatform(folder).HostsLocation;
         EXPECT_EQ(location->HostsFolder(), "/tmp/hosts-here/");
         EXPECT_EQ(location->FileNames().Enabled, "hosts");
+        EXPECT_EQ(location->LineBreak(), "\n");
         EXPECT_EQ(location->FileNames().Disabled, "hosts.elz");
         EXPECT_EQ(location->FileNames().Backup, "hosts.bak");
     }

@@ -15,6 +15,8 @@ class TLinuxHostsLocation final : public IHostsLocation {
 
     std::string HostsFolder() const override { return FFolder; }
     const THostsFileNames& FileNames() const override { return FNames; }
+    // CR LF would leave a CR at the end of every name for the tools that split lines at LF.
+    std::string_view LineBreak() const override { return "\n"; }
 
   private:
     std::string FFolder;

@@ -1,0 +1,253 @@
+#include "core/HostsFileReader.h"
+
+#include <utility>
+
+#include "lib/TextCodec.h"
+#include "lib/TextReaderOptions.h"
+
+namespace lodestar {
+
+namespace {
+
+using enum TVellTextReadResult;
+
+// Calls `onLine` with each line of `text` split at CR, LF and CR LF; a line break at the very
+// end starts no further line.
+template <class TOnLine>
+void SplitLines(std::string_view text, TOnLine&& onLine) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            onLine(text.substr(start));
+            return;
+        }
+        onLine(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+IHostsFileReader& THostsFileDefaultReader::OnAfterAddNewItem(THostsFileReaderAfterAddNewItemEvent AEvent) {
+    FAfterAddNewItem = std::move(AEvent);
+    return *this;
+}
+
+IHostsFileReader& THostsFileDefaultReader::OnBeforeAddNewItem(THostsFileReaderBeforeAddNewItemEvent AEvent) {
+    FBeforeAddNewItem = std::move(AEvent);
+    return *this;
+}
+
+IHostsFileReader& THostsFileDefaultReader::OnBeforeParseNewItem(
+    THostsFileReaderBeforeParseNewItemEvent AEvent) {
+    FBeforeParseNewItem = std::move(AEvent);
+    return *this;
+}
+
+IHostsFileReader& THostsFileDefaultReader::SetFileCount(std::int32_t ACount) {
+    FFileCount = ACount;
+    return *this;
+}
+
+IHostsFileReader& THostsFileDefaultReader::SetSaveOriginalLine(bool Value) {
+    FSaveOriginalLine = Value;
+    return *this;
+}
+
+IHostsFileReader& THostsFileDefaultReader::SetTarget(THostsItemList* AHosts) {
+    FHosts = AHosts;
+    return *this;
+}
+
+THostsFileDefaultReader::TNewItem THostsFileDefaultReader::CreateItem(std::string_view text) {
+    return TNewItem{.Line = std::make_unique<THostsLine>(text, FSaveOriginalLine, FHosts),
+                    .Placement = THostsLinePlacement::hlpInsertAfter,
+                    .Target = nullptr};
+}
+
+bool THostsFileDefaultReader::ProcessLine(const std::string& text, std::int32_t lineNumber) {
+    if (FBeforeParseNewItem) {
+        bool skip = false;
+        bool continueLoading = true;
+        FBeforeParseNewItem(text, skip, continueLoading);
+        if (!continueLoading) return false;
+        if (skip) return true;
+    }
+    TNewItem item = CreateItem(text);
+    if (!item.Line || item.Placement == THostsLinePlacement::hlpDrop) return true;
+    item.Line->SetLineNumber(lineNumber);
+    item.Line->SetTag(FFileCount);
+    if (FBeforeAddNewItem) {
+        bool accept = true;
+        FBeforeAddNewItem(item.Line.get(), item.Placement, accept, item.Target);
+        if (!accept) return true;
+    }
+    THostsLine* added = nullptr;
+    switch (item.Placement) {
+        case THostsLinePlacement::hlpInsertBefore:
+            added = FHosts->InsertItemBefore(std::move(item.Line), item.Target);
+            break;
+        case THostsLinePlacement::hlpInsertAfter:
+            added = FHosts->InsertItemAfter(std::move(item.Line), item.Target);
+            break;
+        case THostsLinePlacement::hlpDrop:
+            return true;
+    }
+    ItemInserted(added);
+    if (FAfterAddNewItem) {
+        bool continueLoading = true;
+        FAfterAddNewItem(added, continueLoading);
+        if (!continueLoading) return false;
+    }
+    return true;
+}
+
+bool THostsFileDefaultReader::Finish(TVellTextReadResult result) {
+    FLoadResult = result;
+    ++FFileCount;
+    return result == trrCompleted;
+}
+
+template <class TRead>
+bool THostsFileDefaultReader::LoadWithTextReader(TRead&& read) {
+    if (!FHosts) return Finish(trrCannotOpen);
+    std::int32_t lineNumber = 0;
+    bool stoppedByEvent = false;
+    const auto onReadLine = [&](const std::string& line, bool& continueReading) {
+        continueReading = ProcessLine(line, ++lineNumber);
+        stoppedByEvent = !continueReading;
+    };
+    const auto onInformation = [this](const std::shared_ptr<IVellTextFileInformation>& information, bool&) {
+        if (auto encoding = FileEncodingFromInformation(*information, kHostsTextReaderOptions)) {
+            FEncoding = encoding;
+        }
+    };
+    const TVellTextReadResult result = read(onReadLine, onInformation);
+    return Finish(stoppedByEvent ? trrStoppedByCallback : result);
+}
+
+bool THostsFileDefaultReader::LoadFromFile(const std::string& AFile) {
+    return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
+        return TVellTextFileReader().ReadFile(AFile, onReadLine, kHostsTextReaderOptions, {}, onInformation);
+    });
+}
+
+bool THostsFileDefaultReader::LoadFromStream(std::istream& AStream) {
+    return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
+        return TVellTextStreamReader().ReadStream(AStream, onReadLine, kHostsTextReaderOptions, {},
+                                                  onInformation);
+    });
+}
+
+bool THostsFileDefaultReader::LoadFromString(std::string_view S) {
+    if (S.empty()) {
+        FLoadResult = trrCompleted;
+        return false;
+    }
+    std::vector<std::string> lines;
+    SplitLines(S, [&lines](std::string_view line) { lines.emplace_back(line); });
+    return LoadFromStrings(lines);
+}
+
+bool THostsFileDefaultReader::LoadFromStrings(const std::vector<std::string>& AList) {
+    FLoadResult = trrCompleted;
+    if (AList.empty()) return false;
+    if (!FHosts) return Finish(trrCannotOpen);
+    std::int32_t lineNumber = 0;
+    for (const std::string& line : AList) {
+        if (!ProcessLine(line, ++lineNumber)) return Finish(trrStoppedByCallback);
+    }
+    return Finish(trrCompleted);
+}
+
+IHostsFileImportReader& THostsFileImportReader::SetDisablePossibleHijacks(bool Value) {
+    FDisableHijacks = Value;
+    return *this;
+}
+
+IHostsFileImportReader& THostsFileImportReader::SetImportMode(bool Value) {
+    FImportMode = Value;
+    return *this;
+}
+
+IHostsFileImportReader& THostsFileImportReader::SetImportComments(bool Value) {
+    FImportComments = Value;
+    return *this;
+}
+
+IHostsFileImportReader& THostsFileImportReader::SetImportLocalhost(bool Value) {
+    FImportLocalhost = Value;
+    return *this;
+}
+
+IHostsFileImportReader& THostsFileImportReader::SetImportPossibleHijacks(bool Value) {
+    FImportHijacks = Value;
+    return *this;
+}
+
+IHostsFileReader& THostsFileImportReader::SetTarget(THostsItemList* AHosts) {
+    FFirstEntry = FLocalhostIPv4Entry = FLocalhostIPv6Entry = nullptr;
+    return THostsFileDefaultReader::SetTarget(AHosts);
+}
+
+bool THostsFileImportReader::FilterEntry(THostsLine& line) const {
+    if (line.IsPossibleHijack()) {
+        if (!FImportHijacks) return false;
+        if (FDisableHijacks) line.Disable();
+    }
+    if (!line.IsComment() && line.HasLocalhost() && !FImportLocalhost) {
+        line.DeleteLocalhost();
+        return line.HasValidHostnames();
+    }
+    return true;
+}
+
+void THostsFileImportReader::PlaceActiveEntry(TNewItem& item) {
+    const THostsLine& line = *item.Line;
+    if (!FFirstEntry) {
+        FPendingRoles = rFirstEntry;
+        if (line.HasLocalhost()) FPendingRoles |= line.IsIPv4() ? rLocalhostIPv4 : rLocalhostIPv6;
+        return;
+    }
+    if (!line.HasLocalhost()) return;
+    if (line.IsIPv4() && !FLocalhostIPv4Entry) {
+        item.Placement = THostsLinePlacement::hlpInsertBefore;
+        item.Target = FFirstEntry;
+        FPendingRoles = rFirstEntry | rLocalhostIPv4;
+    } else if (line.IsIPv6() && !FLocalhostIPv6Entry) {
+        item.Target = FFirstEntry;
+        if (FLocalhostIPv4Entry) {
+            FPendingRoles = rLocalhostIPv6;
+        } else {
+            item.Placement = THostsLinePlacement::hlpInsertBefore;
+            FPendingRoles = rFirstEntry | rLocalhostIPv6;
+        }
+    }
+}
+
+THostsFileDefaultReader::TNewItem THostsFileImportReader::CreateItem(std::string_view text) {
+    TNewItem item = THostsFileDefaultReader::CreateItem(text);
+    FPendingRoles = 0;
+    THostsLine& line = *item.Line;
+    if (line.IsEntry()) {
+        if (FImportMode && !FilterEntry(line)) {
+            item.Placement = THostsLinePlacement::hlpDrop;
+        } else if (!line.IsComment()) {
+            PlaceActiveEntry(item);
+        }
+    } else if (FImportMode && !(FImportComments && line.IsComment() && !line.HasErrors())) {
+        item.Placement = THostsLinePlacement::hlpDrop;
+    }
+    return item;
+}
+
+void THostsFileImportReader::ItemInserted(THostsLine* line) {
+    // Remembered only now: a line that an event dropped must not become a placement target.
+    if (FPendingRoles & rFirstEntry) FFirstEntry = line;
+    if (FPendingRoles & rLocalhostIPv4) FLocalhostIPv4Entry = line;
+    if (FPendingRoles & rLocalhostIPv6) FLocalhostIPv6Entry = line;
+    FPendingRoles = 0;
+}
+
+}  // namespace lodestar

@@ -1,0 +1,150 @@
+#include "core/HostsFileWriter.h"
+
+#include <utility>
+
+#include "core/SafeFileCopy.h"
+#include "lib/TextCodec.h"
+#include "lib/TextUtils.h"
+
+namespace lodestar {
+
+namespace {
+
+bool IsUtf8(TFileEncoding encoding) {
+    return encoding == TFileEncoding::feUtf8 || encoding == TFileEncoding::feUtf8NoMark;
+}
+
+bool FitsLatin1(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (DecodeUtf8(text, pos) > 0xFF) return false;
+    }
+    return true;
+}
+
+// The steps of one safe save of `bytes` over `file`, each undone when a later one fails.
+class TSafeSave {
+  public:
+    TSafeSave(const TPlatform& platform, const std::string& file)
+        : FPlatform(platform),
+          FFile(file),
+          FTemporary(file + std::string(kTempFileSuffix)),
+          FOld(file + std::string(kOldFileSuffix)),
+          FBackup(file + std::string(kBackupFileSuffix)) {}
+
+    THostsFileWriterResult Run(std::string_view bytes, bool createBackup, std::error_code& error) {
+        IFileOps& ops = *FPlatform.FileOps;
+        IFileAttributes& attributes = *FPlatform.FileAttributes;
+        error = ReadOldAttributes();
+        if (error) return hfwrTempFileCreationFailed;
+        RemoveFile(FPlatform, FOld);  // the leftover of an interrupted save
+        error = ops.WriteNewFile(FTemporary, bytes, FHadFile ? FOldAttributes.Mode : kHostsFileMode);
+        if (!error && FHadFile) error = attributes.Apply(FTemporary, WithoutProtection(FOldAttributes));
+        if (error) return Fail(hfwrTempFileCreationFailed);
+        // The backup is a copy: the old file itself never leaves its name.
+        const bool keepOld = createBackup && FHadFile;
+        if (keepOld && (error = WriteFileCopy(FPlatform, FFile, FOld))) return Fail(hfwrRenameOldFileFailed);
+        const bool wasProtected = FHadFile && FOldAttributes.IsProtected();
+        if (wasProtected && (error = attributes.ClearProtection(FFile)))
+            return Fail(hfwrRenameTempFileFailed);
+        if ((error = ops.Rename(FTemporary, FFile))) {
+            if (wasProtected) attributes.Apply(FFile, FOldAttributes);
+            return Fail(hfwrRenameTempFileFailed);
+        }
+        // From here on the new file is in place; what fails is reported but not undone.
+        if (keepOld) KeepOldAsBackup();
+        error = ops.SyncFolder(FolderOf(FFile));
+        if (wasProtected) {
+            if (auto protectError = attributes.Apply(FFile, FOldAttributes); protectError && !error) {
+                error = protectError;
+            }
+        }
+        return hfwrSuccess;
+    }
+
+  private:
+    std::error_code ReadOldAttributes() {
+        auto error = FPlatform.FileAttributes->Read(FFile, FOldAttributes);
+        FHadFile = !error;
+        return error == std::errc::no_such_file_or_directory ? std::error_code() : error;
+    }
+
+    THostsFileWriterResult Fail(THostsFileWriterResult result) {
+        RemoveFile(FPlatform, FTemporary);
+        RemoveFile(FPlatform, FOld);
+        return result;
+    }
+
+    // A backup that cannot be kept does not undo the save.
+    void KeepOldAsBackup() {
+        FPlatform.FileAttributes->ClearProtection(FBackup);  // fails for a missing file, which is fine
+        if (FPlatform.FileOps->Rename(FOld, FBackup)) RemoveFile(FPlatform, FOld);
+    }
+
+    const TPlatform& FPlatform;
+    const std::string& FFile;
+    const std::string FTemporary;
+    const std::string FOld;
+    const std::string FBackup;
+    TFileAttributes FOldAttributes;
+    bool FHadFile = false;
+};
+
+}  // namespace
+
+THostsFileWriter::THostsFileWriter(TPlatform APlatform, const THostsItemList* AHosts)
+    : FPlatform(std::move(APlatform)), FHosts(AHosts) {}
+
+IHostsFileWriter& THostsFileWriter::SetCreateBackup(bool Value) {
+    FCreateBackup = Value;
+    return *this;
+}
+
+IHostsFileWriter& THostsFileWriter::SetTarget(const THostsItemList* AHosts) {
+    FHosts = AHosts;
+    return *this;
+}
+
+bool THostsFileWriter::SaveToStrings(std::vector<std::string>& AList) {
+    if (!FHosts) return false;
+    for (const THostsLine* line : *FHosts) AList.push_back(line->ToString());
+    return true;
+}
+
+std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
+    const std::string_view lineBreak = FPlatform.HostsLocation->LineBreak();
+    std::string text;
+    text.reserve(static_cast<std::size_t>(FHosts->CountItems()) * 40);
+    if (IsUtf8(encoding)) text.append(ByteOrderMark(encoding));
+    for (const THostsLine* line : *FHosts) {
+        line->AppendTo(text);
+        text.append(lineBreak);
+    }
+    if (IsUtf8(encoding)) return text;
+    // Text read byte for byte goes back byte for byte; a character added since that one byte
+    // cannot hold makes the file UTF-8 rather than a '?'.
+    if (encoding == TFileEncoding::feLatin1 && !FitsLatin1(text)) encoding = TFileEncoding::feUtf8NoMark;
+    std::string bytes(ByteOrderMark(encoding));
+    AppendEncodedText(bytes, text, encoding);
+    return bytes;
+}
+
+bool THostsFileWriter::SaveToStream(std::ostream& AStream, TFileEncoding AEncoding) {
+    if (!FHosts) return false;
+    const std::string bytes = FileBytes(AEncoding);
+    AStream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(AStream);
+}
+
+THostsFileWriterResult THostsFileWriter::SaveToFile(const std::string& AFile, TFileEncoding AEncoding) {
+    FLastError.clear();
+    if (!FHosts) return hfwrTempFileCreationFailed;
+    return TSafeSave(FPlatform, AFile).Run(FileBytes(AEncoding), FCreateBackup, FLastError);
+}
+
+bool GetFileInUseProcessList(const TPlatform& APlatform, const std::string& AFileName,
+                             TFileInUseProcessListArray& AProcessList) {
+    AProcessList = APlatform.FileInUseProcesses->GetFileInUseProcessList(AFileName);
+    return !AProcessList.empty();
+}
+
+}  // namespace lodestar
