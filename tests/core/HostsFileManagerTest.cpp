@@ -30,7 +30,8 @@ std::string Joined(const Texts& lines) {
 class HostsFileManagerTest : public testing::Test {
   protected:
     std::shared_ptr<THostsFileManager> MakeManager() {
-        return std::make_shared<THostsFileManager>(folder.Platform, [this](milliseconds wait) { sleeps.push_back(wait); });
+        return std::make_shared<THostsFileManager>(folder.Platform,
+                                                   [this](milliseconds wait) { sleeps.push_back(wait); });
     }
 
     TFileAttributes Attributes(const std::string& path) {
@@ -167,7 +168,8 @@ TEST_F(HostsFileManagerTest, DisablingFailsWithoutTrace) {
         faulty.Folder.Write("hosts", kUserText);
         if (fault.Protected) faulty.FileSystem->Protect(faulty.Hosts(), true, false);
         THostsFileManager manager(faulty.Platform);
-        faulty.FileSystem->Inject({.Fault = fault.Fault, .Path = *fault.Path ? faulty.Folder.File(fault.Path) : ""});
+        faulty.FileSystem->Inject(
+            {.Fault = fault.Fault, .Path = *fault.Path ? faulty.Folder.File(fault.Path) : ""});
 
         std::error_code error;
         EXPECT_FALSE(manager.SetState(hfsDisabled, error));
@@ -235,7 +237,8 @@ TEST_F(HostsFileManagerTest, RetriesWaitBetweenTries) {
     folder.Folder.Write("hosts", kUserText);
     auto manager = MakeManager();
     std::error_code error;
-    folder.FileSystem->Inject({.Fault = TFileFault::ffRename, .Path = folder.Folder.File("hosts.tmp"), .Times = 2});
+    folder.FileSystem->Inject(
+        {.Fault = TFileFault::ffRename, .Path = folder.Folder.File("hosts.tmp"), .Times = 2});
     EXPECT_TRUE(manager->SetState(hfsDisabled, error, 3, milliseconds(500)));
     EXPECT_EQ(sleeps, (std::vector<milliseconds>{milliseconds(500), milliseconds(500)}));
 
@@ -326,11 +329,13 @@ TEST_F(HostsFileManagerTest, ListenersOfEveryWindowHearOfChanges) {
     // A window closing while the others hear of the change unregisters what it owns.
     heard.clear();
     manager->UnregisterAllDelegates();
-    manager->RegisterOnHostsFileChangeDelegate({&windowA, "Close", [&](IHostsFileManager& sender) {
-                                                    heard.push_back("A closes B");
-                                                    sender.UnregisterDelegates(&windowB);
-                                                    sender.UnregisterDelegates(&windowA);
-                                                }})
+    manager
+        ->RegisterOnHostsFileChangeDelegate({&windowA, "Close",
+                                             [&](IHostsFileManager& sender) {
+                                                 heard.push_back("A closes B");
+                                                 sender.UnregisterDelegates(&windowB);
+                                                 sender.UnregisterDelegates(&windowA);
+                                             }})
         .RegisterOnHostsFileChangeDelegate({&windowB, "HostsChanged", listener("B")});
     manager->NotifyHostsFileChange();
     EXPECT_EQ(heard, (Texts{"A closes B"}));

@@ -40,13 +40,18 @@ TEST(HostsFileReader, EncodingsAndLineBreaksOfFiles) {
         {"UTF-8 with mark", "\xEF\xBB\xBF# caf" + e9 + "\r\n", {"# caf" + e9}, feUtf8},
         {"UTF-16LE", "\xFF\xFE#\0a\0\r\0\n\0#\0b\0"s, {"#a", "#b"}, feUtf16LE},
         {"only the UTF-16LE mark", "\xFF\xFE", {}, feUtf16LE},
-        {"U+2026 is text, U+2028 ends a line in UTF-16LE", "\xFF\xFE#\0\x26\x20x\0\x28\x20#\0y\0"s,
-         {"#\xE2\x80\xA6x", "#y"}, feUtf16LE},
+        {"U+2026 is text, U+2028 ends a line in UTF-16LE",
+         "\xFF\xFE#\0\x26\x20x\0\x28\x20#\0y\0"s,
+         {"#\xE2\x80\xA6x", "#y"},
+         feUtf16LE},
         {"UTF-16BE", "\xFE\xFF\0#\0a"s, {"#a"}, feUtf16BE},
         {"UTF-32LE is written back as UTF-8", "\xFF\xFE\0\0#\0\0\0a\0\0\0"s, {"#a"}, feUtf8},
         {"zero byte in single-byte text", "#a\n#\0b\n#c"s, {}, std::nullopt, trrNotText},
-        {"zero character ends the reading", "\xFF\xFE#\0a\0\n\0#\0\0\0#\0c\0"s, {"#a", "#"},
-         feUtf16LE, trrStoppedAtZeroCharacter},
+        {"zero character ends the reading",
+         "\xFF\xFE#\0a\0\n\0#\0\0\0#\0c\0"s,
+         {"#a", "#"},
+         feUtf16LE,
+         trrStoppedAtZeroCharacter},
     };
     hoststest::THostsFolder folder;
     for (const auto& c : cases) {
@@ -96,11 +101,13 @@ TEST(HostsFileReader, LinesCarryTheirNumberTheFileCountAndTheirText) {
 
 TEST(HostsFileReader, EventsSkipPlaceAndStop) {
     Texts input;
-    for (int i = 1; i <= 12; ++i) input.push_back(i % 3 == 0 ? "#note " + std::to_string(i) : "0.0.0.0 h" + std::to_string(i));
+    for (int i = 1; i <= 12; ++i)
+        input.push_back(i % 3 == 0 ? "#note " + std::to_string(i) : "0.0.0.0 h" + std::to_string(i));
 
     THostsItemList skipped;
     THostsFileDefaultReader skipping(&skipped);
-    skipping.OnBeforeParseNewItem([](const std::string& line, bool& skip, bool&) { skip = line.starts_with('#'); });
+    skipping.OnBeforeParseNewItem(
+        [](const std::string& line, bool& skip, bool&) { skip = line.starts_with('#'); });
     EXPECT_TRUE(skipping.LoadFromStrings(input));
     EXPECT_EQ(skipped.CountItems(), 8);
 
@@ -127,7 +134,8 @@ TEST(HostsFileReader, EventsSkipPlaceAndStop) {
             if (line->GetLineNumber() == 1) accept = false;
             if (line->GetLineNumber() == 2) placement = THostsLinePlacement::hlpDrop;
             if (line->IsComment()) {
-                placement = lastComment ? THostsLinePlacement::hlpInsertAfter : THostsLinePlacement::hlpInsertBefore;
+                placement =
+                    lastComment ? THostsLinePlacement::hlpInsertAfter : THostsLinePlacement::hlpInsertBefore;
                 target = lastComment;
             }
         });
@@ -151,24 +159,63 @@ struct TImportCase {
 
 TEST(HostsFileImportReader, KeepsLocalhostOnTopAndFiltersImports) {
     const TImportCase cases[] = {
-        {"localhost entries move before the first entry", false, true, true, true, false,
+        {"localhost entries move before the first entry",
+         false,
+         true,
+         true,
+         true,
+         false,
          {"#top", "0.0.0.0 a", "::1 localhost", "127.0.0.1 localhost", "0.0.0.0 b", "127.0.0.1 localhost x"},
          {"#top", "127.0.0.1 localhost", "::1 localhost", "0.0.0.0 a", "0.0.0.0 b", "127.0.0.1 localhost x"}},
-        {"IPv6 localhost goes after an IPv4 one", false, true, true, true, false,
+        {"IPv6 localhost goes after an IPv4 one",
+         false,
+         true,
+         true,
+         true,
+         false,
          {"127.0.0.1 localhost", "0.0.0.0 a", "::1 localhost"},
          {"127.0.0.1 localhost", "::1 localhost", "0.0.0.0 a"}},
-        {"outside import mode everything stays", false, false, false, false, false,
+        {"outside import mode everything stays",
+         false,
+         false,
+         false,
+         false,
+         false,
          {"", "foo bar", "1.2.3.4 x", "#c"},
          {"", "#foo bar", "1.2.3.4 x", "#c"}},
-        {"localhost names are dropped", true, false, true, true, false,
+        {"localhost names are dropped",
+         true,
+         false,
+         true,
+         true,
+         false,
          {"127.0.0.1 localhost myhost", "127.0.0.1 localhost", "0.0.0.0 a"},
          {"127.0.0.1 myhost", "0.0.0.0 a"}},
-        {"blank and broken lines never come in; comments on request", true, true, false, true, false,
+        {"blank and broken lines never come in; comments on request",
+         true,
+         true,
+         false,
+         true,
+         false,
          {"#c", "", "foo bar", "0.0.0.0 a", "#0.0.0.0 d"},
          {"0.0.0.0 a", "#0.0.0.0 d"}},
         {"comments come in", true, true, true, true, false, {"#c", "", "foo bar"}, {"#c"}},
-        {"possible hijacks dropped", true, true, true, false, false, {"1.2.3.4 x", "0.0.0.0 y"}, {"0.0.0.0 y"}},
-        {"possible hijacks disabled", true, true, true, true, true, {"1.2.3.4 x", "0.0.0.0 y"}, {"#1.2.3.4 x", "0.0.0.0 y"}},
+        {"possible hijacks dropped",
+         true,
+         true,
+         true,
+         false,
+         false,
+         {"1.2.3.4 x", "0.0.0.0 y"},
+         {"0.0.0.0 y"}},
+        {"possible hijacks disabled",
+         true,
+         true,
+         true,
+         true,
+         true,
+         {"1.2.3.4 x", "0.0.0.0 y"},
+         {"#1.2.3.4 x", "0.0.0.0 y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -192,8 +239,8 @@ TEST(HostsFileImportReader, RefusedLinesAreNoPlacementTargets) {
     reader.OnBeforeAddNewItem([](THostsLine* line, THostsLinePlacement&, bool& accept, THostsLine*&) {
         accept = line->GetLineNumber() != 1 && line->GetLineNumber() != 3;
     });
-    EXPECT_TRUE(reader.LoadFromStrings(
-        {"0.0.0.0 refused", "0.0.0.0 b", "127.0.0.1 localhost refused", "::1 localhost", "127.0.0.1 localhost"}));
+    EXPECT_TRUE(reader.LoadFromStrings({"0.0.0.0 refused", "0.0.0.0 b", "127.0.0.1 localhost refused",
+                                        "::1 localhost", "127.0.0.1 localhost"}));
     EXPECT_EQ(LinesOf(list), (Texts{"127.0.0.1 localhost", "::1 localhost", "0.0.0.0 b"}));
 }
 

@@ -158,24 +158,28 @@ struct TFaultCase {
 // file is left behind.
 TEST_F(HostsFileSave, FaultAtEachStep) {
     const TFaultCase cases[] = {
-        {"folder refuses new files", TFileFault::ffCreate, "hosts.tmp", false, hfwrTempFileCreationFailed, false,
-         kPreviousBackup},
-        {"disk full", TFileFault::ffShortWrite, "hosts.tmp", false, hfwrTempFileCreationFailed, false, kPreviousBackup},
-        {"flush fails", TFileFault::ffSync, "hosts.tmp", false, hfwrTempFileCreationFailed, false, kPreviousBackup},
-        {"attributes not carried", TFileFault::ffApplyAttributes, "hosts.tmp", false, hfwrTempFileCreationFailed,
+        {"folder refuses new files", TFileFault::ffCreate, "hosts.tmp", false, hfwrTempFileCreationFailed,
          false, kPreviousBackup},
+        {"disk full", TFileFault::ffShortWrite, "hosts.tmp", false, hfwrTempFileCreationFailed, false,
+         kPreviousBackup},
+        {"flush fails", TFileFault::ffSync, "hosts.tmp", false, hfwrTempFileCreationFailed, false,
+         kPreviousBackup},
+        {"attributes not carried", TFileFault::ffApplyAttributes, "hosts.tmp", false,
+         hfwrTempFileCreationFailed, false, kPreviousBackup},
         {"backup copy not created", TFileFault::ffCreate, "hosts.old", false, hfwrRenameOldFileFailed, false,
          kPreviousBackup},
         {"backup copy cut short", TFileFault::ffShortWrite, "hosts.old", true, hfwrRenameOldFileFailed, false,
          kPreviousBackup},
-        {"protection not cleared", TFileFault::ffClearProtection, "hosts", true, hfwrRenameTempFileFailed, false,
+        {"protection not cleared", TFileFault::ffClearProtection, "hosts", true, hfwrRenameTempFileFailed,
+         false, kPreviousBackup},
+        {"replacing fails", TFileFault::ffRename, "hosts.tmp", false, hfwrRenameTempFileFailed, false,
          kPreviousBackup},
-        {"replacing fails", TFileFault::ffRename, "hosts.tmp", false, hfwrRenameTempFileFailed, false, kPreviousBackup},
-        {"replacing a protected file fails", TFileFault::ffRename, "hosts.tmp", true, hfwrRenameTempFileFailed, false,
-         kPreviousBackup},
+        {"replacing a protected file fails", TFileFault::ffRename, "hosts.tmp", true,
+         hfwrRenameTempFileFailed, false, kPreviousBackup},
         {"backup not kept", TFileFault::ffRename, "hosts.old", false, hfwrSuccess, true, kPreviousBackup},
         {"folder not synced", TFileFault::ffSyncFolder, "", false, hfwrSuccess, true, kOldText},
-        {"protection not set again", TFileFault::ffApplyAttributes, "hosts", true, hfwrSuccess, true, kOldText},
+        {"protection not set again", TFileFault::ffApplyAttributes, "hosts", true, hfwrSuccess, true,
+         kOldText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
