@@ -147,8 +147,9 @@ bool THostsFileManager::Enable(std::error_code& error) {
 bool THostsFileManager::Disable(std::error_code& error) {
     const std::string enabled = EnabledHostsFilePath();
     const std::string disabled = DisabledHostsFilePath();
-    if ((error = ReplaceWithFileCopy(FPlatform, enabled, disabled))) return false;
-    if (!WriteLines(enabled, FPlatform.HostsTexts->PlaceholderLines(), error)) {
+    // Without a synced copy the placeholder must not go in: a crash could then lose the entries.
+    if ((error = ReplaceWithFileCopy(FPlatform, enabled, disabled)) ||
+        !WriteLines(enabled, FPlatform.HostsTexts->PlaceholderLines(), error)) {
         RemoveFile(FPlatform, disabled);
         FPlatform.FileOps->SyncFolder(FFolder);
         return false;

@@ -51,13 +51,12 @@ class TSafeSave {
             return Fail(hfwrRenameTempFileFailed);
         }
         // From here on the new file is in place; what fails is reported but not undone.
-        if (keepOld) KeepOldAsBackup();
-        error = ops.SyncFolder(FolderOf(FFile));
-        if (wasProtected) {
-            if (auto protectError = attributes.Apply(FFile, FOldAttributes); protectError && !error) {
-                error = protectError;
-            }
-        }
+        const auto keep = [&error](std::error_code stepError) {
+            if (!error) error = stepError;
+        };
+        if (keepOld) keep(KeepOldAsBackup());
+        keep(ops.SyncFolder(FolderOf(FFile)));
+        if (wasProtected) keep(attributes.Apply(FFile, FOldAttributes));
         return hfwrSuccess;
     }
 
@@ -75,9 +74,11 @@ class TSafeSave {
     }
 
     // A backup that cannot be kept does not undo the save.
-    void KeepOldAsBackup() {
+    std::error_code KeepOldAsBackup() {
         FPlatform.FileAttributes->ClearProtection(FBackup);  // fails for a missing file, which is fine
-        if (FPlatform.FileOps->Rename(FOld, FBackup)) RemoveFile(FPlatform, FOld);
+        auto error = FPlatform.FileOps->Rename(FOld, FBackup);
+        if (error) RemoveFile(FPlatform, FOld);
+        return error;
     }
 
     const TPlatform& FPlatform;

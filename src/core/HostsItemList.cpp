@@ -263,28 +263,28 @@ void THostsItemList::DeleteSpecialItem(int Index) {
     FSpecialList.erase(FSpecialList.begin() + Index);
 }
 
-std::size_t TIPTracker::TKeyHash::operator()(const TKey& key) const {
-    std::size_t hash = MurmurHash2(key.Bytes.data(), key.Bytes.size(), key.Flags);
-    if (!key.Text.empty()) hash ^= MurmurHash2(key.Text.data(), key.Text.size());
-    return hash;
+std::size_t TIPTracker::TNumericKeyHash::operator()(const TNumericKey& key) const {
+    return MurmurHash2(key.Bytes.data(), key.Bytes.size(), key.Flags);
 }
 
 TIPTrackerItem* TIPTracker::GetItem(const std::shared_ptr<IHostsIP>& AIP) {
     if (!AIP) return nullptr;
-    TKey key;
-    key.Flags = AIP->GetFlags();
     const IHostsIPRaw* raw = AIP->AsRaw();
-    if (const std::uint8_t* bytes = raw ? raw->GetIPPointer() : nullptr) {
+    const std::uint8_t* bytes = raw ? raw->GetIPPointer() : nullptr;
+    TIPTrackerItem** slot = nullptr;
+    if (bytes) {
+        TNumericKey key;
+        key.Flags = AIP->GetFlags();
         std::memcpy(key.Bytes.data(), bytes, AIP->GetIsIPv6() ? 16 : 4);
+        slot = &FByNumber.try_emplace(key, nullptr).first->second;
     } else {
-        key.Text = AsciiLower(AIP->GetIP());
+        slot = &FByText.try_emplace(AsciiLower(AIP->GetIP()), nullptr).first->second;
     }
-    auto [it, inserted] = FIndex.try_emplace(std::move(key), nullptr);
-    if (inserted) {
+    if (!*slot) {
         FList.push_back(std::make_unique<TIPTrackerItem>(AIP));
-        it->second = FList.back().get();
+        *slot = FList.back().get();
     }
-    return it->second;
+    return *slot;
 }
 
 }  // namespace lodestar

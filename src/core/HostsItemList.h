@@ -17,6 +17,8 @@
 
 namespace lodestar {
 
+class TDuplicateHostNamesList;  // core/HostsDuplicates.h
+
 enum THostsItemListMode : std::uint8_t { hlmNormal, hlmFix, hlmImport };
 
 struct THostsLocalhostInfo {
@@ -77,8 +79,20 @@ class THostsItemList {
     void StripCommentLines();
     void DeleteSpecialItem(int Index);
 
+    // Duplicates and rearranging (HostsDuplicates.cpp, HostsOptimize.cpp).
+    // Fills the special list with every host name of every line, sorted by name and, for one
+    // name, the occurrence to keep first.
+    void GenerateSpecialList();
+    // The duplicate names by address family; the caller owns the report, which refers to the
+    // names of this list and is valid until its lines change.
+    std::unique_ptr<TDuplicateHostNamesList> GenerateDuplicateHostNamesReport(int& ADuplicateCount);
+    // Packs the names of each address onto as few lines as possible, at most AHostNamesPerLine
+    // (9 when 0 or less) on a line, keeping every name and their order within an address.
+    void Optimize(bool ARemoveAllComments, int AHostNamesPerLine);
+
   private:
     friend class THostsLine;
+    class TOptimizer;
 
     THostsLine* Adopt(std::unique_ptr<THostsLine> line);
     void Unlink(THostsLine* line);
@@ -119,16 +133,18 @@ class TIPTracker {
     std::vector<std::unique_ptr<TIPTrackerItem>> FList;
     // Keyed by what makes two addresses equal: flags and numeric form, or the text ignoring
     // case for an address without a numeric form.
-    struct TKey {
+    // What makes two addresses equal: flags and numeric form; an address without a numeric
+    // form (rare) goes by its text, ignoring case.
+    struct TNumericKey {
         std::uint16_t Flags = 0;
         std::array<std::uint8_t, 16> Bytes{};
-        std::string Text;
-        bool operator==(const TKey&) const = default;
+        bool operator==(const TNumericKey&) const = default;
     };
-    struct TKeyHash {
-        std::size_t operator()(const TKey& key) const;
+    struct TNumericKeyHash {
+        std::size_t operator()(const TNumericKey& key) const;
     };
-    std::unordered_map<TKey, TIPTrackerItem*, TKeyHash> FIndex;
+    std::unordered_map<TNumericKey, TIPTrackerItem*, TNumericKeyHash> FByNumber;
+    std::unordered_map<std::string, TIPTrackerItem*> FByText;
 };
 
 }  // namespace lodestar

@@ -55,8 +55,15 @@ void THostsLine::ReleaseAddress() {
 }
 
 void THostsLine::FreeHostNames() {
+    if (FHostNames.Empty()) return;
+    ForgetSpecialList();
     for (THostName* name : FHostNames) THostName::Destroy(name);
     FHostNames.Reset();
+}
+
+// The owner's special list refers to names; it goes whenever a name of this line goes.
+void THostsLine::ForgetSpecialList() {
+    if (FOwner) FOwner->FSpecialList.clear();
 }
 
 void THostsLine::ChangeOwner(THostsItemList* newOwner) {
@@ -251,12 +258,14 @@ bool THostsLine::AttachHostname(THostName* AHost) {
 }
 
 void THostsLine::DetachHostname(THostName* AHost) {
+    ForgetSpecialList();
     FHostNames.Unlink(AHost);
     AHost->FOwner = nullptr;
     RecomputeFlags();
 }
 
 void THostsLine::DeleteHost(THostName* AHostname) {
+    ForgetSpecialList();
     FHostNames.Unlink(AHostname);
     THostName::Destroy(AHostname);
     RecomputeFlags();
@@ -266,6 +275,7 @@ int THostsLine::DeleteLocalhost() {
     int removed = 0;
     for (THostName* name : FHostNames) {
         if (!name->GetIsLocalhost()) continue;
+        ForgetSpecialList();
         FHostNames.Unlink(name);
         THostName::Destroy(name);
         ++removed;

@@ -109,6 +109,7 @@ class THostsLine : public IntrusiveListNode<THostsLine> {
     void RecomputeFlags();
     void ReleaseAddress();
     void FreeHostNames();
+    void ForgetSpecialList();
     bool SetParsedIP(std::string_view trimmedText, const TParsedHostsIP& parsed);
     void UpdateAdditionalInfo(std::string_view comment, std::string_view originalLine);
     void MakeBroken(std::string_view wholeText);

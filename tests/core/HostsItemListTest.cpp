@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,18 @@ TEST(HostsItemList, SpecialListIsClearedWhenNamesGo) {
     fill();
     list.DeleteItem(list.GetLastLine());
     EXPECT_EQ(list.CountSpecialItems(), 0);
+    // Names a line frees by itself take the special list with them too.
+    for (const auto& change : std::vector<std::function<void(THostsLine&)>>{
+             [](THostsLine& line) { line.ParseHostsLine("0.0.0.0 z"); },
+             [](THostsLine& line) { line.ClearHostnames(); },
+             [](THostsLine& line) { line.DeleteHost(line.GetFirstHostName()); },
+             [](THostsLine& line) { line.SetLine("::1", "localhost", ""); }}) {
+        list.AddItem("0.0.0.0 a b");
+        fill();
+        ASSERT_GT(list.CountSpecialItems(), 0);
+        change(*list.GetLastLine());
+        EXPECT_EQ(list.CountSpecialItems(), 0);
+    }
 }
 
 TEST(IPTracker, OneItemPerDistinctAddress) {

@@ -1,0 +1,196 @@
+// The hosts file must survive a process killed at any moment of a save or a switch, and a
+// reader must never find it missing: the resolver of every other process reads it at any time.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/HostsFileManager.h"
+#include "core/HostsFileReader.h"
+#include "core/HostsFileWriter.h"
+#include "platform/TempFolder.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace lodestar {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+// The user's versions of the hosts file.
+std::vector<std::string> UserVersions() {
+    std::vector<std::string> versions;
+    for (int version = 0; version < 3; ++version) {
+        std::string text = "127.0.0.1 localhost\n";
+        for (int line = 0; line < 300; ++line) {
+            text += "0.0.0.0 host" + std::to_string(line) + ".v" + std::to_string(version) + ".example\n";
+        }
+        versions.push_back(text);
+    }
+    return versions;
+}
+
+// Switches the hosts file off and on and saves the versions in turn into the active file,
+// until it is killed. Tells `ready` once it is set up, so that the moments of the kills spread
+// over the work and not over the start of a process.
+[[noreturn]] void SwitchAndSaveForever(const std::string& folder, const std::vector<std::string>& versions,
+                                       std::size_t firstVersion, int ready) {
+    const TPlatform platform = MakeLinuxPlatform(folder);
+    THostsFileManager manager(platform);
+    std::error_code error;
+    if (write(ready, "r", 1) != 1) _exit(1);
+    for (std::size_t turn = firstVersion;; ++turn) {
+        if (!manager.SetState(manager.GetEnabled() ? hfsDisabled : hfsEnabled, error)) _exit(1);
+        THostsItemList list;
+        THostsFileDefaultReader(&list).LoadFromString(versions[turn % versions.size()]);
+        THostsFileWriter(platform, &list).SaveToFile(manager.HostsFile(), TFileEncoding::feUtf8NoMark);
+    }
+}
+
+// A folder in memory where the system has one: a process kill does not depend on the disk, and
+// without its waits the child gets through every step of a switch between two kills.
+class TMemoryFolder {
+  public:
+    TMemoryFolder() {
+        std::string pattern =
+            std::filesystem::is_directory("/dev/shm")
+                ? "/dev/shm/lodestar-kill-XXXXXX"
+                : (std::filesystem::temp_directory_path() / "lodestar-kill-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+        FPath = pattern;
+    }
+    ~TMemoryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TMemoryFolder(const TMemoryFolder&) = delete;
+    TMemoryFolder& operator=(const TMemoryFolder&) = delete;
+
+    std::string Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+        return File(name);
+    }
+
+  private:
+    std::string FPath;
+};
+
+bool Parses(const std::string& file) {
+    THostsItemList list;
+    return THostsFileDefaultReader(&list).LoadFromFile(file);
+}
+
+TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
+    TMemoryFolder folder;
+    const auto versions = UserVersions();
+    const std::string hosts = folder.File("hosts");
+    const std::string disabled = folder.File("hosts.elz");
+    const std::string placeholder = Joined(MakeLinuxPlatform(folder.Path()).HostsTexts->PlaceholderLines());
+    folder.Write("hosts", versions[0]);
+    const std::set<std::string> userVersions(versions.begin(), versions.end());
+    // Every version parses, so a file equal to one of them does too; comparing bytes keeps the
+    // parent small, and so each fork quick.
+    for (const auto& version : versions) ASSERT_TRUE(Parses(folder.Write("version", version)));
+    ASSERT_TRUE(Parses(folder.Write("version", placeholder)));
+    std::filesystem::remove(folder.File("version"));
+
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 10000);
+    constexpr int kKills = 200;
+    int killedWhileRunning = 0;
+    std::set<std::string> statesSeen;
+    for (int kill = 0; kill < kKills; ++kill) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) SwitchAndSaveForever(folder.Path(), versions, kill, ready[1]);
+        char signal = 0;
+        ASSERT_EQ(read(ready[0], &signal, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        killedWhileRunning += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const std::string enabledBytes = ReadFileBytes(hosts);
+        const bool isDisabled = std::filesystem::exists(disabled);
+        if (isDisabled) {
+            // The user's entries are in the disabled file; the enabled one may still hold them.
+            ASSERT_TRUE(userVersions.contains(ReadFileBytes(disabled)));
+            ASSERT_TRUE(enabledBytes == placeholder || userVersions.contains(enabledBytes));
+        } else {
+            ASSERT_TRUE(userVersions.contains(enabledBytes));
+        }
+        statesSeen.insert(isDisabled ? (enabledBytes == placeholder ? "disabled" : "disabling") : "enabled");
+    }
+    EXPECT_EQ(killedWhileRunning, kKills);
+    // Between the copy of the entries and the placeholder ("disabling") lies a short moment only.
+    EXPECT_TRUE(statesSeen.contains("enabled") && statesSeen.contains("disabled"));
+}
+
+TEST(HostsFileKill, ReadersNeverFindTheEnabledFileMissing) {
+    TTempFolder folder;
+    const std::string hosts = folder.File("hosts");
+    const std::string user = UserVersions()[0];
+    folder.Write("hosts", user);
+    THostsFileManager manager(MakeLinuxPlatform(folder.Path().string()));
+    const std::string placeholder =
+        Joined(MakeLinuxPlatform(folder.Path().string()).HostsTexts->PlaceholderLines());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> missing{0};
+    std::atomic<int> foreign{0};
+    std::thread reader([&] {
+        while (!done) {
+            std::ifstream in(hosts, std::ios::binary);
+            if (!in) {
+                ++missing;
+                continue;
+            }
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (bytes.str() != user && bytes.str() != placeholder) ++foreign;
+            ++reads;
+        }
+    });
+    std::error_code error;
+    for (int toggle = 0; toggle < 100; ++toggle) {
+        if (!manager.SetState(toggle % 2 == 0 ? hfsDisabled : hfsEnabled, error)) break;
+    }
+    done = true;
+    reader.join();
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_TRUE(manager.GetEnabled());
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(foreign, 0);
+    EXPECT_GT(reads, 100);
+}
+
+}  // namespace
+}  // namespace lodestar
