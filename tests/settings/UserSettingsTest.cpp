@@ -180,7 +180,8 @@ TEST_F(UserSettingsTest, MissingKeysAndResetFollowTheTable) {
     const TUserSettings missing = Loaded();
     TUserSettings reset;
     TUserSettings changed;
-    for (TUserSettings* settings : {&reset, &changed}) ChangeEverything(*settings, FFolder.Write("editor", ""));
+    for (TUserSettings* settings : {&reset, &changed})
+        ChangeEverything(*settings, FFolder.Write("editor", ""));
     reset.RevertToDefaults();
     for (const TSettingRow& row : SettingsTable()) {
         EXPECT_EQ(row.Get(missing), row.Missing) << row.Name;
