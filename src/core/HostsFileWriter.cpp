@@ -44,9 +44,9 @@ class TSafeSave {
         error = ops.WriteNewFile(FTemporary, bytes, FHadFile ? FOldAttributes.Mode : kHostsFileMode);
         if (!error && FHadFile) error = attributes.Apply(FTemporary, WithoutProtection(FOldAttributes));
         if (error) return Fail(hfwrTempFileCreationFailed);
-        // The backup is a copy: the old file itself never leaves its name.
+        // The old file itself never leaves its name: the backup is a second name for it, or a copy.
         const bool keepOld = createBackup && FHadFile;
-        if (keepOld && (error = WriteFileCopy(FPlatform, FFile, FOld))) return Fail(hfwrRenameOldFileFailed);
+        if (keepOld && (error = KeepOldContent())) return Fail(hfwrRenameOldFileFailed);
         const bool wasProtected = FHadFile && FOldAttributes.IsProtected();
         if (wasProtected && (error = attributes.ClearProtection(FFile)))
             return Fail(hfwrRenameTempFileFailed);
@@ -75,6 +75,13 @@ class TSafeSave {
         RemoveFile(FPlatform, FTemporary);
         RemoveFile(FPlatform, FOld);
         return result;
+    }
+
+    // A hard link costs nothing however large the file; a copy serves where the file system or
+    // the file's protective flags refuse one.
+    std::error_code KeepOldContent() {
+        if (!FPlatform.FileOps->Link(FFile, FOld)) return {};
+        return WriteFileCopy(FPlatform, FFile, FOld);
     }
 
     // A backup that cannot be kept does not undo the save.

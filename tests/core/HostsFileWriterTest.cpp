@@ -166,7 +166,8 @@ TEST_F(HostsFileSave, FaultAtEachStep) {
          kPreviousBackup},
         {"attributes not carried", TFileFault::ffApplyAttributes, "hosts.tmp", false,
          hfwrTempFileCreationFailed, false, kPreviousBackup},
-        {"backup copy not created", TFileFault::ffCreate, "hosts.old", false, hfwrRenameOldFileFailed, false,
+        // A protected file gets no second name, so its backup is a copy.
+        {"backup copy not created", TFileFault::ffCreate, "hosts.old", true, hfwrRenameOldFileFailed, false,
          kPreviousBackup},
         {"backup copy cut short", TFileFault::ffShortWrite, "hosts.old", true, hfwrRenameOldFileFailed, false,
          kPreviousBackup},
@@ -199,6 +200,17 @@ TEST_F(HostsFileSave, FaultAtEachStep) {
         ASSERT_FALSE(faulty.Platform.FileAttributes->Read(faulty.Hosts(), attributes));
         EXPECT_EQ(attributes.Immutable, c.Protected);
     }
+}
+
+TEST_F(HostsFileSave, BackupIsACopyWhereNoSecondNameCanBeMade) {
+    THostsFolder faulty;
+    faulty.Folder.Write("hosts", kOldText);
+    faulty.FileSystem->Inject({.Fault = TFileFault::ffLink, .Path = faulty.Hosts()});
+    THostsFileWriter writer(faulty.Platform, &list);
+    EXPECT_EQ(writer.SaveToFile(faulty.Hosts(), feUtf8NoMark), hfwrSuccess);
+    EXPECT_EQ(ReadFileBytes(faulty.Hosts()), kNewText);
+    EXPECT_EQ(ReadFileBytes(faulty.Backup()), kOldText);
+    EXPECT_EQ(faulty.Files(), (std::set<std::string>{"hosts", "hosts.bak"}));
 }
 
 TEST_F(HostsFileSave, ListsTheProcessesHoldingTheFile) {

@@ -56,6 +56,13 @@ std::error_code TFaultyFileSystem::Rename(const std::string& from, const std::st
     return FOps->Rename(from, to);
 }
 
+std::error_code TFaultyFileSystem::Link(const std::string& existing, const std::string& path) {
+    // The kernel refuses a second name for an immutable or append-only file.
+    if (IsProtected(existing)) return NotPermitted();
+    if (auto error = TakeFault(TFileFault::ffLink, existing)) return error;
+    return FOps->Link(existing, path);
+}
+
 std::error_code TFaultyFileSystem::Remove(const std::string& path) {
     if (IsProtected(path)) return NotPermitted();
     if (auto error = TakeFault(TFileFault::ffRemove, path)) return error;

@@ -44,6 +44,10 @@ class TLinuxFileOps final : public IFileOps {
         return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
     }
 
+    std::error_code Link(const std::string& existing, const std::string& path) override {
+        return link(existing.c_str(), path.c_str()) == 0 ? std::error_code() : LastError();
+    }
+
     std::error_code Remove(const std::string& path) override {
         if (unlink(path.c_str()) == 0 || errno == ENOENT) return {};
         return LastError();
