@@ -1,10 +1,11 @@
 #include "lib/TextFileAnalysis.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lib/TextAsciiRuns.h"
 
 namespace lodestar {
 
@@ -41,27 +42,6 @@ TTextEncodings ScanCandidates(TBufferedByteReader& reader, TTextEncodings candid
     return remaining;
 }
 
-bool IsPlainAscii(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x01 && byte <= 0x7F;
-}
-
-// The length of the leading run of bytes 0x01..0x7F, which single-byte checkers accept whatever
-// came before. Text files are mostly such runs, so they are skipped eight bytes at a time: a
-// word holds none of 0x00 and 0x80..0xFF exactly when neither it nor it minus 0x01 in every
-// byte has a high bit set.
-std::size_t PlainAsciiPrefix(std::string_view bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (((word | (word - kOnes)) & kHighBits) != 0) break;
-    }
-    while (i < bytes.size() && IsPlainAscii(bytes[i])) ++i;
-    return i;
-}
-
 }  // namespace
 
 bool TEncodingChecker::Feed(unsigned char byte) {
@@ -89,7 +69,7 @@ bool TEncodingChecker::Feed(std::string_view bytes) {
     const bool singleByteUnits = FEncoding == TTextEncoding::teANSI || FEncoding == TTextEncoding::teUTF8;
     for (std::size_t i = 0; i < bytes.size();) {
         if (singleByteUnits && FPending == 0) {
-            i += PlainAsciiPrefix(bytes.substr(i));
+            i = SkipAsciiRun(bytes, i, 0x01);  // every byte but zero there is a whole character
             if (i == bytes.size()) break;
         }
         if (!Feed(static_cast<unsigned char>(bytes[i++]))) return false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lib/TextAsciiRuns.h"
+
 namespace lodestar {
 
 namespace {
@@ -53,9 +55,10 @@ class TLineScanner {
             const std::uint64_t chunkStart = FReader.Position();
             const std::string_view chunk = FReader.NextChunk();
             if (chunk.empty()) return;
-            for (std::size_t i = 0; i < chunk.size(); ++i) {
+            // Neither a line break nor a zero byte is ASCII above CR.
+            for (std::size_t i = SkipAsciiRun(chunk, 0, 0x0E); i < chunk.size();
+                 i = SkipAsciiRun(chunk, i + 1, 0x0E)) {
                 const char32_t byte = at(chunk, i);
-                if (byte > 0x0D && byte < 0x80) continue;
                 const char32_t previous = i >= 1 ? at(chunk, i - 1) : FPrevious;
                 const char32_t beforePrevious = i >= 2   ? at(chunk, i - 2)
                                                 : i == 1 ? FPrevious
