@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/TextAsciiRuns.h"
+
 namespace lodestar {
 
 namespace {
@@ -65,10 +67,12 @@ bool TEncodingChecker::Feed(unsigned char byte) {
 
 bool TEncodingChecker::Feed(std::string_view bytes) {
     const bool singleByteUnits = FEncoding == TTextEncoding::teANSI || FEncoding == TTextEncoding::teUTF8;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (singleByteUnits && FPending == 0 && byte >= 0x01 && byte <= 0x7F) continue;
-        if (!Feed(byte)) return false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (singleByteUnits && FPending == 0) {
+            i = SkipAsciiRun(bytes, i, 0x01);  // every byte but zero there is a whole character
+            if (i == bytes.size()) break;
+        }
+        if (!Feed(static_cast<unsigned char>(bytes[i++]))) return false;
     }
     return FValid;
 }

@@ -8,7 +8,7 @@
 #include "lib/TextByteSource.h"
 #include "lib/TextCodec.h"
 #include "lib/TextFileAnalysis.h"
-#include "lib/TextLineIndex.h"
+#include "lib/TextLineScanner.h"
 
 namespace lodestar {
 
@@ -40,6 +40,7 @@ class TTextReading {
                  const TVellTextFileReaderLineCountProc& onLineCount,
                  const TVellTextFileReaderInformationProc& onFileInformation)
         : FReader(source, viewSize),
+          FLineReader(source, viewSize),
           FOptions(options),
           FOnReadLine(onReadLine),
           FOnLineCount(onLineCount),
@@ -58,36 +59,60 @@ class TTextReading {
             if (FReader.Failed()) return trrReadFailed;
             if (utf8) return ReadLayout({TTextEncoding::teUTF8, 0}, false, std::nullopt);
         }
-        TLineIndex index = BuildLineIndex(FReader, 0, TTextEncoding::teANSI, FOptions);
+        // Single-byte text is no text at all when a zero byte comes anywhere: it is counted
+        // through before any line is delivered.
+        std::uint64_t lineCount = 0;
+        const TLineScan scan = CountLines(0, TTextEncoding::teANSI, lineCount);
         if (FReader.Failed()) return trrReadFailed;
-        if (index.NotText) {
+        if (scan.NotText) {
             Report({TTextEncoding::teUnknown}, false);
             return trrNotText;
         }
-        return ReadLayout({TTextEncoding::teANSI, 0}, false, std::move(index));
+        return ReadLayout({TTextEncoding::teANSI, 0}, false, lineCount);
     }
 
   private:
-    // Reports the encoding, indexes the lines unless `index` holds them already, and delivers them.
-    TVellTextReadResult ReadLayout(TTextLayout layout, bool containsBOM, std::optional<TLineIndex> index) {
+    TLineScan CountLines(std::uint64_t begin, TTextEncoding encoding, std::uint64_t& count) {
+        return ScanLines(FReader, begin, encoding, FOptions, [&count](const TLineInfo&) {
+            ++count;
+            return true;
+        });
+    }
+
+    // Reports the encoding, counts the lines unless `lineCount` holds them already or nobody
+    // asks for them, and delivers them.
+    TVellTextReadResult ReadLayout(TTextLayout layout, bool containsBOM,
+                                   std::optional<std::uint64_t> lineCount) {
         if (!Report({layout.Encoding}, containsBOM)) return trrStoppedByCallback;
         if (layout.Begin == FReader.Size()) return trrCompleted;
-        if (!index) {
-            index = BuildLineIndex(FReader, layout.Begin, layout.Encoding, FOptions);
-            if (FReader.Failed()) return trrReadFailed;
-        }
         bool continueReading = true;
-        if (FOnLineCount) FOnLineCount(index->Lines.size(), continueReading);
-        if (!continueReading) return trrStoppedByCallback;
-        std::string bytes, line;
-        for (const TLineInfo& info : index->Lines) {
-            if (!FReader.Gather(info.Offset, info.Length, bytes)) return trrReadFailed;
-            line.clear();
-            AppendDecodedText(line, bytes, layout.Encoding, FOptions);
-            if (FOnReadLine) FOnReadLine(line, continueReading);
+        if (FOnLineCount) {
+            if (!lineCount) {
+                CountLines(layout.Begin, layout.Encoding, lineCount.emplace());
+                if (FReader.Failed()) return trrReadFailed;
+            }
+            FOnLineCount(*lineCount, continueReading);
             if (!continueReading) return trrStoppedByCallback;
         }
-        return index->StoppedAtZero ? trrStoppedAtZeroCharacter : trrCompleted;
+        // The lines are gathered through a reader of their own so that the scan's buffer stays.
+        // UTF-8 is gathered straight into the line, other encodings decoded from their bytes.
+        const bool utf8 = layout.Encoding == TTextEncoding::teUTF8;
+        bool gatherFailed = false;
+        std::string bytes, line;
+        const TLineScan scan =
+            ScanLines(FReader, layout.Begin, layout.Encoding, FOptions, [&](const TLineInfo& info) {
+                gatherFailed = !FLineReader.Gather(info.Offset, info.Length, utf8 ? line : bytes);
+                if (gatherFailed) return false;
+                if (!utf8) {
+                    line.clear();
+                    AppendDecodedText(line, bytes, layout.Encoding, FOptions);
+                }
+                if (FOnReadLine) FOnReadLine(line, continueReading);
+                return continueReading;
+            });
+        if (!continueReading) return trrStoppedByCallback;
+        if (gatherFailed || FReader.Failed()) return trrReadFailed;
+        return scan.StoppedAtZero ? trrStoppedAtZeroCharacter : trrCompleted;
     }
 
     // False when the callback stops the reading.
@@ -101,6 +126,7 @@ class TTextReading {
     }
 
     TBufferedByteReader FReader;
+    TBufferedByteReader FLineReader;
     TVellTextFileReaderOptions FOptions;
     const TVellTextFileReaderReadLineProc& FOnReadLine;
     const TVellTextFileReaderLineCountProc& FOnLineCount;

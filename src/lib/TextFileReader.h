@@ -15,7 +15,7 @@
 
 namespace lodestar {
 
-// One entry of the line index: where a line's bytes lie, its line break excluded.
+// Where a line's bytes lie, its line break excluded.
 struct TLineInfo {
     std::uint64_t Offset;
     std::uint64_t Length;

@@ -1,7 +1,9 @@
-#include "lib/TextLineIndex.h"
+#include "lib/TextLineScanner.h"
 
 #include <cstdint>
 #include <string_view>
+
+#include "lib/TextAsciiRuns.h"
 
 namespace lodestar {
 
@@ -13,11 +15,12 @@ constexpr char32_t kNextLine = 0x85;
 constexpr char32_t kLineSeparator = 0x2028;
 constexpr char32_t kParagraphSeparator = 0x2029;
 
-class TLineIndexBuilder {
+class TLineScanner {
   public:
-    TLineIndexBuilder(TBufferedByteReader& reader, std::uint64_t begin, TTextEncoding encoding,
-                      TVellTextFileReaderOptions options)
+    TLineScanner(TBufferedByteReader& reader, std::uint64_t begin, TTextEncoding encoding,
+                 TVellTextFileReaderOptions options, const TLineProc& onLine)
         : FReader(reader),
+          FOnLine(onLine),
           FEncoding(encoding),
           FOptions(options),
           FUnitSize(CodeUnitSize(encoding)),
@@ -27,18 +30,18 @@ class TLineIndexBuilder {
         FReader.Seek(begin);
     }
 
-    TLineIndex Build() {
+    TLineScan Scan() {
         if (FUnitSize == 1) {
             ScanBytes();
         } else {
             ScanUnits();
         }
-        if (FIndex.NotText) return std::move(FIndex);
+        if (FStopped || FScan.NotText || FReader.Failed()) return FScan;
         const std::uint64_t lastLength = FTextEnd - FLineStart;
         const bool keepEmptyLast =
             !FOptions.Contains(tfoIgnoreLastLineIfEmpty) && !FOptions.Contains(tfoIgnoreEmptyLines);
-        if (lastLength > 0 || keepEmptyLast) FIndex.Lines.push_back({FLineStart, lastLength});
-        return std::move(FIndex);
+        if (lastLength > 0 || keepEmptyLast) FOnLine({FLineStart, lastLength});
+        return FScan;
     }
 
   private:
@@ -52,9 +55,10 @@ class TLineIndexBuilder {
             const std::uint64_t chunkStart = FReader.Position();
             const std::string_view chunk = FReader.NextChunk();
             if (chunk.empty()) return;
-            for (std::size_t i = 0; i < chunk.size(); ++i) {
+            // Neither a line break nor a zero byte is ASCII above CR.
+            for (std::size_t i = SkipAsciiRun(chunk, 0, 0x0E); i < chunk.size();
+                 i = SkipAsciiRun(chunk, i + 1, 0x0E)) {
                 const char32_t byte = at(chunk, i);
-                if (byte > 0x0D && byte < 0x80) continue;
                 const char32_t previous = i >= 1 ? at(chunk, i - 1) : FPrevious;
                 const char32_t beforePrevious = i >= 2   ? at(chunk, i - 2)
                                                 : i == 1 ? FPrevious
@@ -75,7 +79,7 @@ class TLineIndexBuilder {
         }
     }
 
-    // False when the unit ends the text.
+    // False when the unit ends the scan.
     bool HandleUnit(char32_t unit, std::uint64_t unitStart, char32_t previous, char32_t beforePrevious) {
         const std::uint64_t next = unitStart + FUnitSize;
         if (unit == U'\n' && unitStart == FAfterCarriageReturn) {
@@ -83,23 +87,18 @@ class TLineIndexBuilder {
             return true;
         }
         if (unit == 0) {
-            if (FOptions.Contains(tfoTreatNullCharsAsNewLines)) {
-                EndLine(unitStart, next);
-                return true;
-            }
+            if (FOptions.Contains(tfoTreatNullCharsAsNewLines)) return EndLine(unitStart, next);
             if (FUnitSize == 1 && FEncoding != TTextEncoding::teUTF8) {
-                FIndex.Lines.clear();
-                FIndex.NotText = true;
+                FScan.NotText = true;
             } else {
-                FIndex.StoppedAtZero = true;
+                FScan.StoppedAtZero = true;
                 FTextEnd = unitStart;
             }
             return false;
         }
         if (unit == U'\r') FAfterCarriageReturn = next;
         const std::uint64_t breakLength = LineBreakLength(unit, previous, beforePrevious);
-        if (breakLength > 0) EndLine(next - breakLength, next);
-        return true;
+        return breakLength == 0 || EndLine(next - breakLength, next);
     }
 
     // The number of bytes read; the unit is complete when that is the unit size.
@@ -140,14 +139,16 @@ class TLineIndexBuilder {
         return 0;
     }
 
-    void EndLine(std::uint64_t lineEnd, std::uint64_t next) {
+    // False when the line's receiver stops the scan.
+    bool EndLine(std::uint64_t lineEnd, std::uint64_t next) {
         const std::uint64_t length = lineEnd - FLineStart;
-        if (length > 0 || !FOptions.Contains(tfoIgnoreEmptyLines))
-            FIndex.Lines.push_back({FLineStart, length});
+        if (length > 0 || !FOptions.Contains(tfoIgnoreEmptyLines)) FStopped = !FOnLine({FLineStart, length});
         FLineStart = next;
+        return !FStopped;
     }
 
     TBufferedByteReader& FReader;
+    const TLineProc& FOnLine;
     TTextEncoding FEncoding;
     TVellTextFileReaderOptions FOptions;
     unsigned FUnitSize;
@@ -156,14 +157,15 @@ class TLineIndexBuilder {
     std::uint64_t FTextEnd;
     std::uint64_t FAfterCarriageReturn = UINT64_MAX;  // where an LF would pair with the last CR
     char32_t FPrevious = 0, FBeforePrevious = 0;      // the last two bytes of the previous buffer
-    TLineIndex FIndex;
+    bool FStopped = false;                            // the line's receiver stopped the scan
+    TLineScan FScan;
 };
 
 }  // namespace
 
-TLineIndex BuildLineIndex(TBufferedByteReader& reader, std::uint64_t begin, TTextEncoding encoding,
-                          TVellTextFileReaderOptions options) {
-    return TLineIndexBuilder(reader, begin, encoding, options).Build();
+TLineScan ScanLines(TBufferedByteReader& reader, std::uint64_t begin, TTextEncoding encoding,
+                    TVellTextFileReaderOptions options, const TLineProc& onLine) {
+    return TLineScanner(reader, begin, encoding, options, onLine).Scan();
 }
 
 }  // namespace lodestar
