@@ -79,6 +79,25 @@ bool TWhitespaceTokens::Next(std::string_view& token) {
     return true;
 }
 
+bool HasUtf8Shape(std::string_view bytes) {
+    int due = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continuation = byte >= 0x80 && byte <= 0xBF;
+        if (byte == 0 || byte >= 0xF8 || continuation != (due > 0)) return false;
+        if (continuation) {
+            --due;
+        } else if (byte >= 0xF0) {
+            due = 3;
+        } else if (byte >= 0xE0) {
+            due = 2;
+        } else if (byte >= 0xC0) {
+            due = 1;
+        }
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));

@@ -33,6 +33,10 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 // Appends the UTF-8 form of `c`.
 void AppendUtf8(std::string& out, char32_t c);
 
+// The loose UTF-8 test for unmarked bytes: no zero byte, no byte F8..FF, continuation bytes
+// (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
+bool HasUtf8Shape(std::string_view bytes);
+
 // The number of UTF-16 code units the text takes (a malformed byte counts as one).
 std::size_t Utf16Length(std::string_view text);
 

@@ -42,27 +42,6 @@ std::optional<std::string> ReadWholeFile(const std::string& AFileName) {
     return bytes;
 }
 
-// The loose UTF-8 test for unmarked text: no zero byte, no byte F8..FF, continuation bytes
-// (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
-bool HasUtf8Shape(std::string_view ABytes) {
-    int due = 0;
-    for (const char c : ABytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool continuation = byte >= 0x80 && byte <= 0xBF;
-        if (byte == 0 || byte >= 0xF8 || continuation != (due > 0)) return false;
-        if (continuation) {
-            --due;
-        } else if (byte >= 0xF0) {
-            due = 3;
-        } else if (byte >= 0xE0) {
-            due = 2;
-        } else if (byte >= 0xC0) {
-            due = 1;
-        }
-    }
-    return true;
-}
-
 // UTF-8 with or without its mark, or UTF-16 little-endian with its mark; nothing else.
 std::optional<std::string> DecodeSettingsText(std::string_view ABytes) {
     if (ABytes.starts_with(kUtf8Mark)) return std::string(ABytes.substr(kUtf8Mark.size()));
@@ -124,11 +103,14 @@ std::string ExpandEnvironmentVariables(std::string_view AText) {
     return result;
 }
 
-void ApplyBool(const TKeyValueText& AText, std::string_view AKey, TGlobalSettings& ATarget,
+// Sets the option when its key holds "true" or "false"; false when the key holds anything else.
+bool ApplyBool(const TKeyValueText& AText, std::string_view AKey, TGlobalSettings& ATarget,
                void (TGlobalSettings::*ASetter)(bool)) {
     const auto value = AText.Value(AKey);
-    if (!value) return;
-    if (const auto flag = ReadStrictBool(*value)) (ATarget.*ASetter)(*flag);
+    if (!value) return true;
+    const auto flag = ReadStrictBool(*value);
+    if (flag) (ATarget.*ASetter)(*flag);
+    return flag.has_value();
 }
 
 const char* BoolText(bool AValue) {
@@ -211,14 +193,7 @@ bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     TGlobalSettings settings = Target;
     bool wellFormed = true;
     const auto applyBool = [&](std::string_view AKey, void (TGlobalSettings::*ASetter)(bool)) {
-        const auto value = values.Value(AKey);
-        if (!value) return;
-        const auto flag = ReadStrictBool(*value);
-        if (flag) {
-            (settings.*ASetter)(*flag);
-        } else {
-            wellFormed = false;
-        }
+        if (!ApplyBool(values, AKey, settings, ASetter)) wellFormed = false;
     };
     const auto version = values.Value("ver");
     const int writerVersion = version ? ReadInteger(*version).value_or(0) : 0;
