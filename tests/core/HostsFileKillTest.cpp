@@ -24,8 +24,8 @@
 #include "core/HostsFileManager.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
-#include "platform/TempFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "JsonTestSupport.h"
 #include "lib/Json.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -129,7 +130,7 @@ TEST(JsonParser, ReadsStreamsAndFiles) {
     std::istringstream empty;
     EXPECT_TRUE(TVellJson::Parse(empty)->IsUndefined());
 
-    const TJsonTestFolder temporary;
+    const TTempFolder temporary;
     const std::filesystem::path& folder = temporary.Path();
     EXPECT_TRUE(TVellJson::ParseFromFile(folder / "missing.json")->IsUndefined());
     std::ofstream(folder / "empty.json").close();

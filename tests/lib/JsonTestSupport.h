@@ -1,10 +1,7 @@
 #pragma once
-// What the JSON tests share: a locale with a decimal comma and a temporary folder.
-
-#include <stdlib.h>
+// What the JSON tests share: a locale with a decimal comma.
 
 #include <clocale>
-#include <filesystem>
 #include <string>
 
 namespace lodestar {
@@ -32,23 +29,6 @@ class TDecimalCommaLocale {
   private:
     std::string FPrevious;
     bool FActive = false;
-};
-
-// A new empty folder under the system's temporary folder, removed with its content.
-class TJsonTestFolder {
-  public:
-    TJsonTestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-json-XXXXXX").string();
-        FPath = mkdtemp(pattern.data());
-    }
-    ~TJsonTestFolder() { std::filesystem::remove_all(FPath); }
-    TJsonTestFolder(const TJsonTestFolder&) = delete;
-    TJsonTestFolder& operator=(const TJsonTestFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return FPath; }
-
-  private:
-    std::filesystem::path FPath;
 };
 
 }  // namespace lodestar

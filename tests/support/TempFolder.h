@@ -23,6 +23,7 @@ class TTempFolder {
     std::filesystem::path FPath;
 };
 
-std::string ReadFileBytes(const std::string& path);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace lodestar
