@@ -61,19 +61,6 @@ std::string_view TokenDisplayName(TJSONToken token) {
     return index < kTokenNames.size() ? kTokenNames[index] : std::string_view();
 }
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        lines.emplace_back(text.substr(start, end - start));
-        if (end == text.size()) break;
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
-    return lines;
-}
-
 TJSONScanner::TJSONScanner(std::string_view source) : FSource(SplitTextLines(source)) {}
 
 TJSONScanner::TJSONScanner(std::istream& source) : FSource(SplitTextLines(DecodeStream(source))) {}

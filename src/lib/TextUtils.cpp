@@ -79,6 +79,19 @@ bool TWhitespaceTokens::Next(std::string_view& token) {
     return true;
 }
 
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        if (end == text.size()) break;
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
 bool HasUtf8Shape(std::string_view bytes) {
     int due = 0;
     for (const char c : bytes) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodestar {
 
@@ -39,6 +40,10 @@ bool HasUtf8Shape(std::string_view bytes);
 
 // The number of UTF-16 code units the text takes (a malformed byte counts as one).
 std::size_t Utf16Length(std::string_view text);
+
+// The lines of a text broken at CR LF, CR or LF; a break at the very end starts no further line,
+// and an empty text has no lines.
+std::vector<std::string> SplitTextLines(std::string_view text);
 
 // Removes leading and trailing characters whose code is 32 or below.
 std::string_view TrimControl(std::string_view text);
