@@ -10,8 +10,8 @@
 
 namespace lodestar {
 
-TTempFolder::TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-test-XXXXXX").string();
+TTempFolder::TTempFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "lodestar-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     FPath = pattern;
 }
