@@ -3,11 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "lib/AtomicFile.h"
 #include "lib/FileCipher.h"
+#include "lib/FileContent.h"
 #include "lib/TextCodec.h"
 #include "lib/TextUtils.h"
 #include "settings/KeyValueText.h"
@@ -33,14 +32,6 @@ constexpr std::string_view kHostnamesPerLineKey = "hosts.optimizer.hostnames_per
 
 // The legacy file carries the options of versions before this one in a different meaning.
 constexpr int kLegacyImportCommentsBefore = 30100050;
-
-std::optional<std::string> ReadWholeFile(const std::string& AFileName) {
-    std::ifstream stream(AFileName, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) return std::nullopt;
-    return bytes;
-}
 
 // UTF-8 with or without its mark, or UTF-16 little-endian with its mark; nothing else.
 std::optional<std::string> DecodeSettingsText(std::string_view ABytes) {
@@ -120,7 +111,7 @@ const char* BoolText(bool AValue) {
 }  // namespace
 
 bool TGlobalSettingsFileStorage::Load(TGlobalSettings& Target) {
-    const auto bytes = ReadWholeFile(FFileName);
+    const auto bytes = ReadFileContent(FFileName);
     if (!bytes) return false;
     const auto text = DecodeSettingsText(*bytes);
     if (!text) return false;
@@ -182,7 +173,7 @@ TGlobalSettingsLegacyFileStorage::TGlobalSettingsLegacyFileStorage(std::string A
 
 bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     if (!Exists() || !IsReadable()) return false;
-    const auto bytes = ReadWholeFile(FFileName);
+    const auto bytes = ReadFileContent(FFileName);
     if (!bytes || bytes->empty()) return false;
     // The cipher has no check of its own: a file that does not decipher under our passphrase,
     // or was written on another machine, fails the first line.
