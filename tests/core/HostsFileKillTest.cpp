@@ -24,15 +24,10 @@
 #include "core/HostsFileWriter.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-}
 
 // The user's versions of the hosts file.
 std::vector<std::string> UserVersions() {

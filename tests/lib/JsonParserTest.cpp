@@ -14,14 +14,6 @@
 namespace lodestar {
 namespace {
 
-// The written form of a value on one line: line breaks and indents removed.
-std::string Compact(const IVellJsonValuePtr& value) {
-    std::string text;
-    for (const char c : TVellJson::SaveToString(value, {TVellJsonWriterOption::jwoArraySingleLine}))
-        if (c != '\r' && c != '\n' && c != '\t') text += c;
-    return text;
-}
-
 std::string ParseError(std::string_view text) {
     try {
         TVellJson::Parse(text);

@@ -1,8 +1,10 @@
 #pragma once
-// What the JSON tests share: a locale with a decimal comma.
+// What the JSON tests share: a locale with a decimal comma, documents on one line.
 
 #include <clocale>
 #include <string>
+
+#include "lib/Json.h"
 
 namespace lodestar {
 
@@ -30,5 +32,13 @@ class TDecimalCommaLocale {
     std::string FPrevious;
     bool FActive = false;
 };
+
+// A document as the writer lays it out, without its line breaks and indents.
+inline std::string Compact(const IVellJsonValuePtr& value) {
+    std::string text;
+    for (const char c : TVellJson::SaveToString(value, {TVellJsonWriterOption::jwoArraySingleLine}))
+        if (c != '\r' && c != '\n' && c != '\t') text += c;
+    return text;
+}
 
 }  // namespace lodestar
