@@ -4,28 +4,13 @@
 
 #include "lib/TextCodec.h"
 #include "lib/TextReaderOptions.h"
+#include "lib/TextUtils.h"
 
 namespace lodestar {
 
 namespace {
 
 using enum TVellTextReadResult;
-
-// Calls `onLine` with each line of `text` split at CR, LF and CR LF; a line break at the very
-// end starts no further line.
-template <class TOnLine>
-void SplitLines(std::string_view text, TOnLine&& onLine) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            onLine(text.substr(start));
-            return;
-        }
-        onLine(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    }
-}
 
 }  // namespace
 
@@ -145,9 +130,7 @@ bool THostsFileDefaultReader::LoadFromString(std::string_view S) {
         FLoadResult = trrCompleted;
         return false;
     }
-    std::vector<std::string> lines;
-    SplitLines(S, [&lines](std::string_view line) { lines.emplace_back(line); });
-    return LoadFromStrings(lines);
+    return LoadFromStrings(SplitTextLines(S));
 }
 
 bool THostsFileDefaultReader::LoadFromStrings(const std::vector<std::string>& AList) {

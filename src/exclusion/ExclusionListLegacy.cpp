@@ -46,22 +46,6 @@ std::string DecodeLegacyText(std::string_view ABytes) {
     return text;
 }
 
-// Lines end at CR LF, LF or CR; a final line break does not start another line.
-std::vector<std::string> SplitLines(std::string_view AText) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < AText.size()) {
-        const std::size_t end = AText.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(AText.substr(start));
-            break;
-        }
-        lines.emplace_back(AText.substr(start, end - start));
-        start = end + (AText.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-    return lines;
-}
-
 // "major[.minor[.release[.build]]]", each part decimal; nullopt when malformed.
 std::optional<std::pair<unsigned, unsigned>> ParseDottedVersion(std::string_view AText) {
     unsigned parts[4] = {};
@@ -83,7 +67,7 @@ std::optional<std::pair<unsigned, unsigned>> ParseDottedVersion(std::string_view
 bool TExclusionList::LoadFromLegacyStream(std::istream& AStream, bool AUseRegExp) {
     const std::string bytes{std::istreambuf_iterator<char>(AStream), std::istreambuf_iterator<char>()};
     if (bytes.empty()) return false;
-    return LoadFromLegacyList(SplitLines(DecodeLegacyText(bytes)), AUseRegExp);
+    return LoadFromLegacyList(SplitTextLines(DecodeLegacyText(bytes)), AUseRegExp);
 }
 
 bool TExclusionList::LoadFromLegacyList(const std::vector<std::string>& AList, bool AUseRegExp) {

@@ -38,27 +38,6 @@ bool IsLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The loose UTF-8 test for unmarked bytes: no zero byte, no byte F8..FF, continuation bytes
-// (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
-bool HasUtf8Shape(std::string_view bytes) {
-    int due = 0;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool continuation = byte >= 0x80 && byte <= 0xBF;
-        if (byte == 0 || byte >= 0xF8 || continuation != (due > 0)) return false;
-        if (continuation) {
-            --due;
-        } else if (byte >= 0xF0) {
-            due = 3;
-        } else if (byte >= 0xE0) {
-            due = 2;
-        } else if (byte >= 0xC0) {
-            due = 1;
-        }
-    }
-    return true;
-}
-
 std::string DecodeStream(std::istream& source) {
     const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
     const std::string_view view(bytes);
@@ -80,19 +59,6 @@ std::string DecodeStream(std::istream& source) {
 std::string_view TokenDisplayName(TJSONToken token) {
     const auto index = static_cast<std::size_t>(token);
     return index < kTokenNames.size() ? kTokenNames[index] : std::string_view();
-}
-
-std::vector<std::string> SplitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        lines.emplace_back(text.substr(start, end - start));
-        if (end == text.size()) break;
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
-    return lines;
 }
 
 TJSONScanner::TJSONScanner(std::string_view source) : FSource(SplitTextLines(source)) {}

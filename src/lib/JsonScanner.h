@@ -30,10 +30,6 @@ enum class TJSONToken {
 // "EOF", "Whitespace", "String", ..., "]": the name shown for a token in messages.
 std::string_view TokenDisplayName(TJSONToken token);
 
-// The lines of a text broken at CR LF, CR or LF; a break at the very end starts no further line,
-// and an empty text has no lines.
-std::vector<std::string> SplitTextLines(std::string_view text);
-
 class EScannerError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

@@ -6,6 +6,7 @@
 #include "lib/AtomicFile.h"
 #include "lib/JsonNumber.h"
 #include "lib/JsonScanner.h"
+#include "lib/TextUtils.h"
 
 namespace lodestar {
 

@@ -79,6 +79,38 @@ bool TWhitespaceTokens::Next(std::string_view& token) {
     return true;
 }
 
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        if (end == text.size()) break;
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+bool HasUtf8Shape(std::string_view bytes) {
+    int due = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool continuation = byte >= 0x80 && byte <= 0xBF;
+        if (byte == 0 || byte >= 0xF8 || continuation != (due > 0)) return false;
+        if (continuation) {
+            --due;
+        } else if (byte >= 0xF0) {
+            due = 3;
+        } else if (byte >= 0xE0) {
+            due = 2;
+        } else if (byte >= 0xC0) {
+            due = 1;
+        }
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodestar {
 
@@ -33,8 +34,16 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
 // Appends the UTF-8 form of `c`.
 void AppendUtf8(std::string& out, char32_t c);
 
+// The loose UTF-8 test for unmarked bytes: no zero byte, no byte F8..FF, continuation bytes
+// (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
+bool HasUtf8Shape(std::string_view bytes);
+
 // The number of UTF-16 code units the text takes (a malformed byte counts as one).
 std::size_t Utf16Length(std::string_view text);
+
+// The lines of a text broken at CR LF, CR or LF; a break at the very end starts no further line,
+// and an empty text has no lines.
+std::vector<std::string> SplitTextLines(std::string_view text);
 
 // Removes leading and trailing characters whose code is 32 or below.
 std::string_view TrimControl(std::string_view text);

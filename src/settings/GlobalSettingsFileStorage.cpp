@@ -3,11 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "lib/AtomicFile.h"
 #include "lib/FileCipher.h"
+#include "lib/FileContent.h"
 #include "lib/TextCodec.h"
 #include "lib/TextUtils.h"
 #include "settings/KeyValueText.h"
@@ -33,35 +32,6 @@ constexpr std::string_view kHostnamesPerLineKey = "hosts.optimizer.hostnames_per
 
 // The legacy file carries the options of versions before this one in a different meaning.
 constexpr int kLegacyImportCommentsBefore = 30100050;
-
-std::optional<std::string> ReadWholeFile(const std::string& AFileName) {
-    std::ifstream stream(AFileName, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) return std::nullopt;
-    return bytes;
-}
-
-// The loose UTF-8 test for unmarked text: no zero byte, no byte F8..FF, continuation bytes
-// (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
-bool HasUtf8Shape(std::string_view ABytes) {
-    int due = 0;
-    for (const char c : ABytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool continuation = byte >= 0x80 && byte <= 0xBF;
-        if (byte == 0 || byte >= 0xF8 || continuation != (due > 0)) return false;
-        if (continuation) {
-            --due;
-        } else if (byte >= 0xF0) {
-            due = 3;
-        } else if (byte >= 0xE0) {
-            due = 2;
-        } else if (byte >= 0xC0) {
-            due = 1;
-        }
-    }
-    return true;
-}
 
 // UTF-8 with or without its mark, or UTF-16 little-endian with its mark; nothing else.
 std::optional<std::string> DecodeSettingsText(std::string_view ABytes) {
@@ -124,11 +94,14 @@ std::string ExpandEnvironmentVariables(std::string_view AText) {
     return result;
 }
 
-void ApplyBool(const TKeyValueText& AText, std::string_view AKey, TGlobalSettings& ATarget,
+// Sets the option when its key holds "true" or "false"; false when the key holds anything else.
+bool ApplyBool(const TKeyValueText& AText, std::string_view AKey, TGlobalSettings& ATarget,
                void (TGlobalSettings::*ASetter)(bool)) {
     const auto value = AText.Value(AKey);
-    if (!value) return;
-    if (const auto flag = ReadStrictBool(*value)) (ATarget.*ASetter)(*flag);
+    if (!value) return true;
+    const auto flag = ReadStrictBool(*value);
+    if (flag) (ATarget.*ASetter)(*flag);
+    return flag.has_value();
 }
 
 const char* BoolText(bool AValue) {
@@ -138,7 +111,7 @@ const char* BoolText(bool AValue) {
 }  // namespace
 
 bool TGlobalSettingsFileStorage::Load(TGlobalSettings& Target) {
-    const auto bytes = ReadWholeFile(FFileName);
+    const auto bytes = ReadFileContent(FFileName);
     if (!bytes) return false;
     const auto text = DecodeSettingsText(*bytes);
     if (!text) return false;
@@ -200,7 +173,7 @@ TGlobalSettingsLegacyFileStorage::TGlobalSettingsLegacyFileStorage(std::string A
 
 bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     if (!Exists() || !IsReadable()) return false;
-    const auto bytes = ReadWholeFile(FFileName);
+    const auto bytes = ReadFileContent(FFileName);
     if (!bytes || bytes->empty()) return false;
     // The cipher has no check of its own: a file that does not decipher under our passphrase,
     // or was written on another machine, fails the first line.
@@ -211,14 +184,7 @@ bool TGlobalSettingsLegacyFileStorage::Load(TGlobalSettings& Target) {
     TGlobalSettings settings = Target;
     bool wellFormed = true;
     const auto applyBool = [&](std::string_view AKey, void (TGlobalSettings::*ASetter)(bool)) {
-        const auto value = values.Value(AKey);
-        if (!value) return;
-        const auto flag = ReadStrictBool(*value);
-        if (flag) {
-            (settings.*ASetter)(*flag);
-        } else {
-            wellFormed = false;
-        }
+        if (!ApplyBool(values, AKey, settings, ASetter)) wellFormed = false;
     };
     const auto version = values.Value("ver");
     const int writerVersion = version ? ReadInteger(*version).value_or(0) : 0;

@@ -6,18 +6,7 @@
 
 namespace lodestar {
 
-TKeyValueText::TKeyValueText(std::string_view AText) {
-    std::size_t start = 0;
-    while (start < AText.size()) {
-        const std::size_t end = AText.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            FLines.emplace_back(AText.substr(start));
-            break;
-        }
-        FLines.emplace_back(AText.substr(start, end - start));
-        start = end + (AText.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
-}
+TKeyValueText::TKeyValueText(std::string_view AText) : FLines(SplitTextLines(AText)) {}
 
 std::optional<std::string> TKeyValueText::Value(std::string_view AName) const {
     for (const std::string& line : FLines) {

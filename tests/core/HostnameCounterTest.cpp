@@ -17,13 +17,14 @@
 #include "core/HostsItemList.h"
 #include "lib/TaskDispatcher.h"
 #include "lib/TextTestFiles.h"
+#include "support/HostsListTesting.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using texttest::TTempFolder;
 
 constexpr auto kLimit = 20s;
 // With a report for every line, a file this long keeps its worker waiting on a full channel
@@ -78,7 +79,7 @@ std::int64_t ModelCount(const std::filesystem::path& AFile) {
     const texttest::TReadOutcome outcome = texttest::ReadTextFile(AFile, kHostsTextReaderOptions);
     EXPECT_EQ(outcome.Result, TVellTextReadResult::trrCompleted) << AFile;
     THostsItemList list;
-    for (const std::string& line : outcome.Lines) list.AddItem(line);
+    Fill(list, outcome.Lines);
     int enabled = 0;
     list.CountHostnames(enabled);
     return enabled;
@@ -201,7 +202,7 @@ TEST_F(HostnameCounterTest, CountsWhatLoadingTheModelCounts) {
 TEST_F(HostnameCounterTest, DeliversProgressThenTheResultOnceIdle) {
     // A second passes between clock readings, so every line is reported exactly.
     auto counter = MakeCounter(true, SteppingClock(1s));
-    const std::string file = FFolder.Write("ten", GeneratedHosts(9) + "#0.0.0.0 off\n").string();
+    const std::string file = FFolder.Write("ten", GeneratedHosts(9) + "#0.0.0.0 off\n");
     ASSERT_TRUE(counter->Count(file));
     EXPECT_TRUE(counter->Counting());
     EXPECT_FALSE(counter->Count(file));
@@ -223,7 +224,7 @@ TEST_F(HostnameCounterTest, DeliversProgressThenTheResultOnceIdle) {
 
 TEST_F(HostnameCounterTest, CancellingMidwayEndsWithOneCancellationAndNoResult) {
     constexpr int kLines = 200'000;
-    const std::string file = FFolder.Write("large", GeneratedHosts(kLines)).string();
+    const std::string file = FFolder.Write("large", GeneratedHosts(kLines));
     // Every line reports, so the worker runs at most a channel's length ahead of the owner.
     auto counter = MakeCounter(false, SteppingClock(1s));
     counter->SetOnProgress([&](IHostnameCounter& ASender, double AProgress) {
@@ -242,7 +243,7 @@ TEST_F(HostnameCounterTest, CancellingMidwayEndsWithOneCancellationAndNoResult) 
     // A counter that was cancelled counts again.
     FEvents.clear();
     counter->SetOnProgress(nullptr);
-    ASSERT_TRUE(counter->Count(FFolder.Write("small", GeneratedHosts(3)).string()));
+    ASSERT_TRUE(counter->Count(FFolder.Write("small", GeneratedHosts(3))));
     ASSERT_TRUE(RunUntilIdle(*counter));
     EXPECT_EQ(FEvents, std::vector<std::string>{"result 3 idle"});
 }
@@ -256,7 +257,7 @@ TEST_F(HostnameCounterTest, CancelAndWaitReturnsWhileTheChannelIsFullAndTellsThe
     counter.SetOnProgress([&](IHostnameCounter&, double) { ++progress; });
     counter.SetOnError([&](IHostnameCounter&, THostnameCounterError AError) { errors.push_back(AError); });
     counter.SetOnResult([&](IHostnameCounter&, std::int64_t) { resulted = true; });
-    ASSERT_TRUE(counter.Count(FFolder.Write("large", GeneratedHosts(kMoreThanAChannel)).string()));
+    ASSERT_TRUE(counter.Count(FFolder.Write("large", GeneratedHosts(kMoreThanAChannel))));
     // Nothing is drained, so the worker soon waits for room in its channel.
     while (dispatcher->Posted < static_cast<int>(kDefaultTaskChannelCapacity)) std::this_thread::yield();
 
@@ -272,7 +273,7 @@ TEST_F(HostnameCounterTest, CancelAndWaitReturnsWhileTheChannelIsFullAndTellsThe
 // The counter lives on the heap, so a delivery after it is gone shows as a use-after-free under
 // AddressSanitizer, besides the events.
 TEST_F(HostnameCounterTest, DestroyingTheCounterWhileItRunsEndsAllDelivery) {
-    const std::string file = FFolder.Write("large", GeneratedHosts(kMoreThanAChannel)).string();
+    const std::string file = FFolder.Write("large", GeneratedHosts(kMoreThanAChannel));
     enum TMoment { AtOnce, AfterSomeProgress, InItsProgressHandler, InItsErrorHandler };
     for (const TMoment moment : {AtOnce, AfterSomeProgress, InItsProgressHandler, InItsErrorHandler}) {
         FEvents.clear();
@@ -312,8 +313,8 @@ TEST_F(HostnameCounterTest, DestroyingTheCounterWhileItRunsEndsAllDelivery) {
 
 TEST_F(HostnameCounterTest, ErrorsEndTheCountWithTheirKindAndNoResult) {
     std::filesystem::create_directory(FFolder.Path() / "folder");
-    FAccess->Denied = FFolder.Write("denied", "0.0.0.0 a\n").string();
-    FAccess->Failing = FFolder.Write("failing", "0.0.0.0 a\n").string();
+    FAccess->Denied = FFolder.Write("denied", "0.0.0.0 a\n");
+    FAccess->Failing = FFolder.Write("failing", "0.0.0.0 a\n");
     struct TCase {
         std::string File;
         const char* Expected;
@@ -325,13 +326,11 @@ TEST_F(HostnameCounterTest, ErrorsEndTheCountWithTheirKindAndNoResult) {
         // An error that escapes the worker still ends the count with an error.
         {FAccess->Failing, "error generic"},
         // The reading stops early: a part of the file is no count of it.
-        {FFolder
-             .Write("zero",
-                    "\xEF\xBB\xBF"
-                    "0.0.0.0 a\n0.0.0.0 b\0c\n0.0.0.0 d\n"s)
-             .string(),
+        {FFolder.Write("zero",
+                       "\xEF\xBB\xBF"
+                       "0.0.0.0 a\n0.0.0.0 b\0c\n0.0.0.0 d\n"s),
          "error generic"},
-        {FFolder.Write("binary", "0.0.0.0 a\n\0\xFF\n"s).string(), "error generic"},
+        {FFolder.Write("binary", "0.0.0.0 a\n\0\xFF\n"s), "error generic"},
     };
     for (const TCase& test : cases) {
         EXPECT_EQ(CountToEnd(test.File), std::vector<std::string>{test.Expected}) << test.File;

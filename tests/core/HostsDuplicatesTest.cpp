@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
+#include "support/HostsListTesting.h"
 
 namespace lodestar {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-Texts Lines(const THostsItemList& list) {
-    Texts lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
 
 // A line as a reader would give it: its text, the file it came from and its line number.
 struct TReadLine {
@@ -25,7 +20,7 @@ struct TReadLine {
     std::int32_t lineNumber = -1;
 };
 
-void Fill(THostsItemList& list, const std::vector<TReadLine>& lines) {
+void AddReadLines(THostsItemList& list, const std::vector<TReadLine>& lines) {
     for (const auto& read : lines) {
         THostsLine* line = list.AddItem(read.text);
         line->SetTag(read.tag);
@@ -66,7 +61,7 @@ TEST(HostsDuplicates, DeletingKeepsTheMostPreferredOccurrence) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         THostsItemList list;
-        Fill(list, c.lines);
+        AddReadLines(list, c.lines);
         int count = -1;
         auto report = list.GenerateDuplicateHostNamesReport(count);
         EXPECT_EQ(count, c.count);
@@ -93,7 +88,7 @@ TEST(HostsDuplicates, LinesNotReadFromAFileKeepTheFirstOccurrence) {
 
 TEST(HostsDuplicates, TheReportNamesTheOccurrenceThatStays) {
     THostsItemList list;
-    Fill(list, {{"0.0.0.0 a x", 0, 1}, {"0.0.0.0 b", 0, 2}, {"0.0.0.0 x", 0, 3}, {"::1 b", 0, 4}});
+    AddReadLines(list, {{"0.0.0.0 a x", 0, 1}, {"0.0.0.0 b", 0, 2}, {"0.0.0.0 x", 0, 3}, {"::1 b", 0, 4}});
     THostsLine* third = list.GetFirstLine()->NextLine()->NextLine();
     int count = 0;
     auto report = list.GenerateDuplicateHostNamesReport(count);

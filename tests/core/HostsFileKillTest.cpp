@@ -2,7 +2,6 @@
 // reader must never find it missing: the resolver of every other process reads it at any time.
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #include <random>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +22,12 @@
 #include "core/HostsFileManager.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
-#include "platform/TempFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-}
 
 // The user's versions of the hosts file.
 std::vector<std::string> UserVersions() {
@@ -65,33 +58,9 @@ std::vector<std::string> UserVersions() {
 
 // A folder in memory where the system has one: a process kill does not depend on the disk, and
 // without its waits the child gets through every step of a switch between two kills.
-class TMemoryFolder {
-  public:
-    TMemoryFolder() {
-        std::string pattern =
-            std::filesystem::is_directory("/dev/shm")
-                ? "/dev/shm/lodestar-kill-XXXXXX"
-                : (std::filesystem::temp_directory_path() / "lodestar-kill-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
-    ~TMemoryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TMemoryFolder(const TMemoryFolder&) = delete;
-    TMemoryFolder& operator=(const TMemoryFolder&) = delete;
-
-    std::string Path() const { return FPath; }
-    std::string File(const std::string& name) const { return FPath + "/" + name; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-        return File(name);
-    }
-
-  private:
-    std::string FPath;
-};
+std::filesystem::path MemoryFolder() {
+    return std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+}
 
 bool Parses(const std::string& file) {
     THostsItemList list;
@@ -99,11 +68,12 @@ bool Parses(const std::string& file) {
 }
 
 TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
-    TMemoryFolder folder;
+    const TTempFolder folder(MemoryFolder());
     const auto versions = UserVersions();
     const std::string hosts = folder.File("hosts");
     const std::string disabled = folder.File("hosts.elz");
-    const std::string placeholder = Joined(MakeLinuxPlatform(folder.Path()).HostsTexts->PlaceholderLines());
+    const std::string placeholder =
+        Joined(MakeLinuxPlatform(folder.Path().string()).HostsTexts->PlaceholderLines());
     folder.Write("hosts", versions[0]);
     const std::set<std::string> userVersions(versions.begin(), versions.end());
     // Every version parses, so a file equal to one of them does too; comparing bytes keeps the
@@ -112,7 +82,7 @@ TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
     ASSERT_TRUE(Parses(folder.Write("version", placeholder)));
     std::filesystem::remove(folder.File("version"));
 
-    const TPlatform platform = MakeLinuxPlatform(folder.Path());
+    const TPlatform platform = MakeLinuxPlatform(folder.Path().string());
     THostsFileManager manager(platform);
     std::vector<std::unique_ptr<THostsItemList>> lists;
     for (const auto& version : versions) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/HostsFileTesting.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
@@ -20,12 +21,6 @@ using Texts = std::vector<std::string>;
 using std::chrono::milliseconds;
 
 const std::string kUserText = "127.0.0.1 localhost\n0.0.0.0 ads.example # the user's entries\n";
-
-std::string Joined(const Texts& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\n";
-    return text;
-}
 
 class HostsFileManagerTest : public testing::Test {
   protected:

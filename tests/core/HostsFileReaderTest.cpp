@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/HostsFileTesting.h"
+#include "support/HostsListTesting.h"
 
 namespace lodestar {
 namespace {
 
-using hoststest::LinesOf;
 using Texts = std::vector<std::string>;
 using enum TVellTextReadResult;
 using enum TFileEncoding;
@@ -60,7 +60,7 @@ TEST(HostsFileReader, EncodingsAndLineBreaksOfFiles) {
         THostsFileDefaultReader reader(&list);
         EXPECT_EQ(reader.LoadFromFile(folder.Folder.Write("case", c.Bytes)), c.Result == trrCompleted);
         EXPECT_EQ(reader.GetLoadResult(), c.Result);
-        EXPECT_EQ(LinesOf(list), c.Lines);
+        EXPECT_EQ(Lines(list), c.Lines);
         EXPECT_EQ(reader.GetEncoding(), c.Encoding);
     }
 }
@@ -78,7 +78,7 @@ TEST(HostsFileReader, MissingFileAndStreamsAndStrings) {
     EXPECT_FALSE(reader.LoadFromString(""));
     EXPECT_TRUE(reader.LoadFromString("#c\r\n\n#d\r#e\n"));
     EXPECT_FALSE(reader.LoadFromStrings({}));
-    EXPECT_EQ(LinesOf(list), (Texts{"#a", "0.0.0.0 b", "#c", "", "#d", "#e"}));
+    EXPECT_EQ(Lines(list), (Texts{"#a", "0.0.0.0 b", "#c", "", "#d", "#e"}));
 
     THostsFileDefaultReader withoutTarget;
     EXPECT_FALSE(withoutTarget.LoadFromString("#a"));
@@ -143,7 +143,7 @@ TEST(HostsFileReader, EventsSkipPlaceAndStop) {
         if (line->IsComment()) lastComment = line;
     });
     EXPECT_TRUE(placing.LoadFromStrings({"0.0.0.0 a", "0.0.0.0 b", "0.0.0.0 c", "#1", "0.0.0.0 d", "#2"}));
-    EXPECT_EQ(LinesOf(placed), (Texts{"#1", "#2", "0.0.0.0 c", "0.0.0.0 d"}));
+    EXPECT_EQ(Lines(placed), (Texts{"#1", "#2", "0.0.0.0 c", "0.0.0.0 d"}));
 }
 
 struct TImportCase {
@@ -227,7 +227,7 @@ TEST(HostsFileImportReader, KeepsLocalhostOnTopAndFiltersImports) {
             .SetImportPossibleHijacks(c.Hijacks)
             .SetDisablePossibleHijacks(c.DisableHijacks);
         EXPECT_TRUE(reader.LoadFromStrings(c.Input));
-        EXPECT_EQ(LinesOf(list), c.Expected);
+        EXPECT_EQ(Lines(list), c.Expected);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(HostsFileImportReader, RefusedLinesAreNoPlacementTargets) {
     });
     EXPECT_TRUE(reader.LoadFromStrings({"0.0.0.0 refused", "0.0.0.0 b", "127.0.0.1 localhost refused",
                                         "::1 localhost", "127.0.0.1 localhost"}));
-    EXPECT_EQ(LinesOf(list), (Texts{"127.0.0.1 localhost", "::1 localhost", "0.0.0.0 b"}));
+    EXPECT_EQ(Lines(list), (Texts{"127.0.0.1 localhost", "::1 localhost", "0.0.0.0 b"}));
 }
 
 TEST(HostsFileImportReader, RemembersAcrossLoadsUntilTheTargetChanges) {
@@ -249,13 +249,13 @@ TEST(HostsFileImportReader, RemembersAcrossLoadsUntilTheTargetChanges) {
     THostsFileImportReader reader(&first);
     ASSERT_TRUE(reader.LoadFromStrings({"0.0.0.0 a"}));
     ASSERT_TRUE(reader.LoadFromStrings({"127.0.0.1 localhost"}));
-    EXPECT_EQ(LinesOf(first), (Texts{"127.0.0.1 localhost", "0.0.0.0 a"}));
+    EXPECT_EQ(Lines(first), (Texts{"127.0.0.1 localhost", "0.0.0.0 a"}));
 
     THostsItemList second;
     reader.SetTarget(&second);
     first.ClearAll();
     ASSERT_TRUE(reader.LoadFromStrings({"#x", "0.0.0.0 b", "::1 localhost"}));
-    EXPECT_EQ(LinesOf(second), (Texts{"#x", "::1 localhost", "0.0.0.0 b"}));
+    EXPECT_EQ(Lines(second), (Texts{"#x", "::1 localhost", "0.0.0.0 b"}));
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
-#include "platform/TempFolder.h"
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/fake/FaultyFileSystem.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar::hoststest {
 
@@ -44,11 +44,5 @@ struct THostsFolder {
     std::shared_ptr<TFaultyFileSystem> FileSystem;
     std::shared_ptr<TFakeFileAccess> Access;
 };
-
-inline std::vector<std::string> LinesOf(const THostsItemList& list) {
-    std::vector<std::string> lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
 
 }  // namespace lodestar::hoststest

@@ -15,11 +15,11 @@
 
 #include "core/HostsFileReader.h"
 #include "core/HostsFileTesting.h"
+#include "support/HostsListTesting.h"
 
 namespace lodestar {
 namespace {
 
-using hoststest::LinesOf;
 using hoststest::THostsFolder;
 using Texts = std::vector<std::string>;
 using enum TFileEncoding;
@@ -29,13 +29,13 @@ const std::string kOldText = "127.0.0.1 localhost\n0.0.0.0 old.example\n";
 const std::string kNewText = "127.0.0.1 localhost\n0.0.0.0 new.example\n";
 const std::string kPreviousBackup = "# an earlier backup\n";
 
-void Fill(THostsItemList& list, const Texts& lines) {
+void LoadLines(THostsItemList& list, const Texts& lines) {
     THostsFileDefaultReader(&list).LoadFromStrings(lines);
 }
 
 std::string StreamBytes(const TPlatform& platform, const Texts& lines, TFileEncoding encoding) {
     THostsItemList list;
-    Fill(list, lines);
+    LoadLines(list, lines);
     std::ostringstream out;
     EXPECT_TRUE(THostsFileWriter(platform, &list).SaveToStream(out, encoding));
     return out.str();
@@ -56,7 +56,7 @@ TEST(HostsFileWriter, StringsAndStreamBytesInEachEncoding) {
     EXPECT_EQ(StreamBytes(platform, {cafe + " \xE2\x82\xAC"}, feLatin1), cafe + " \xE2\x82\xAC\n");
 
     THostsItemList list;
-    Fill(list, {"0.0.0.0 a", "#b"});
+    LoadLines(list, {"0.0.0.0 a", "#b"});
     Texts strings{"kept"};
     THostsFileWriter writer(platform);
     EXPECT_FALSE(writer.SaveToStrings(strings));
@@ -260,9 +260,9 @@ TEST(HostsFileRoundTrip, RealListsReadBackTheSameAndUnchangedListsByteForByte) {
         THostsFileDefaultReader rereader(&again);
         ASSERT_TRUE(rereader.LoadFromFile(folder.Hosts()));
         EXPECT_EQ(rereader.GetEncoding(), reader.GetEncoding());
-        EXPECT_EQ(LinesOf(again), LinesOf(list));
+        EXPECT_EQ(Lines(again), Lines(list));
         // A list whose every line is already in the written form comes back unchanged.
-        if (SplitAtLineFeeds(original) == LinesOf(list) && original.ends_with('\n')) {
+        if (SplitAtLineFeeds(original) == Lines(list) && original.ends_with('\n')) {
             EXPECT_EQ(written, original);
             ++byteForByte;
         }

@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/HostsListTesting.h"
+
 namespace lodestar {
 namespace {
-
-std::vector<std::string> Lines(const THostsItemList& list) {
-    std::vector<std::string> lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
-
-void Fill(THostsItemList& list, const std::vector<std::string>& lines) {
-    for (const auto& line : lines) list.AddItem(line);
-}
 
 using Texts = std::vector<std::string>;
 

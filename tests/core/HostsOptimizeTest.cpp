@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
+#include "support/HostsListTesting.h"
 
 namespace lodestar {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-Texts Lines(const THostsItemList& list) {
-    Texts lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
 
 // "prefix" followed by the names first..last.
 std::string Names(const std::string& prefix, int first, int last) {

@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
+#include "support/HostsListTesting.h"
 
 namespace lodestar {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-Texts Lines(const THostsItemList& list) {
-    Texts lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
 
 TEST(HostsScanner, ProposesARepairForEachFindingAndAppliesIt) {
     struct Case {
@@ -84,7 +79,7 @@ TEST(HostsScanner, ProposesARepairForEachFindingAndAppliesIt) {
 
 TEST(HostsScanner, TheUpdaterDeletesBrokenLinesAndLeavesHijacks) {
     THostsItemList list(hlmFix);
-    for (const char* line : {"foo bar", "203.0.113.5 shop.example", "0.0.0.0 ok.example"}) list.AddItem(line);
+    Fill(list, {"foo bar", "203.0.113.5 shop.example", "0.0.0.0 ok.example"});
     THostsScanner scanner(&list, heaDelete, {hsoIgnorePossibleHijacks});
     ASSERT_EQ(scanner.Scan(), 1);
     EXPECT_EQ(scanner.GetReports().front()->GetFix(), heaDelete);
@@ -95,8 +90,7 @@ TEST(HostsScanner, TheUpdaterDeletesBrokenLinesAndLeavesHijacks) {
 
 TEST(HostsScanner, FixAppliesTheRepairsTheUserChose) {
     THostsItemList list(hlmFix);
-    for (const char* line : {"foo bar", "0.0.0.0 x bad!", "baz", "203.0.113.5 shop.example", "qux"})
-        list.AddItem(line);
+    Fill(list, {"foo bar", "0.0.0.0 x bad!", "baz", "203.0.113.5 shop.example", "qux"});
     THostsScanner scanner(&list, heaComment, {});
     ASSERT_EQ(scanner.Scan(), 5);
     const THostsErrorReports& reports = scanner.GetReports();

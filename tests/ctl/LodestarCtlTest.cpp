@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/TempFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -3,28 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
-#include <random>
 
 #include "lib/FileCipher.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
 
 class ExclusionListFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FFolder = std::filesystem::temp_directory_path() /
-                  ("lodestar-exclusions-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(FFolder);
-        FFile = ExclusionListFileName(FFolder);
-    }
-    void TearDown() override { std::filesystem::remove_all(FFolder); }
-
-    static std::string Read(const std::filesystem::path& AFile) {
-        std::ifstream file(AFile, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
     static void Write(const std::filesystem::path& AFile, std::string_view ABytes) {
         std::ofstream(AFile, std::ios::binary) << ABytes;
     }
@@ -36,16 +23,17 @@ class ExclusionListFileTest : public ::testing::Test {
     }
 
     const TFileCipher FCipher{"test passphrase"};
-    std::filesystem::path FFolder;
-    std::filesystem::path FFile;
+    TTempFolder FTemp;
+    std::filesystem::path FFolder = FTemp.Path();
+    std::filesystem::path FFile = ExclusionListFileName(FFolder);
 };
 
 TEST_F(ExclusionListFileTest, SavedListLoadsBackAndIsEnciphered) {
     EXPECT_EQ(FFile.filename(), "Exclusions");
     ASSERT_TRUE(SaveExclusionListFile(SampleList(), FFile, FCipher));
     EXPECT_FALSE(std::filesystem::exists(FFile.string() + ".new"));
-    EXPECT_EQ(Read(FFile).find("ExclusionList"), std::string::npos);
-    EXPECT_NE(FCipher.Decipher(Read(FFile)).find("<Rule>*.ads.example</Rule>"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(FFile).find("ExclusionList"), std::string::npos);
+    EXPECT_NE(FCipher.Decipher(ReadFileBytes(FFile)).find("<Rule>*.ads.example</Rule>"), std::string::npos);
 
     const auto loaded = std::make_shared<TExclusionList>();
     ASSERT_TRUE(LoadExclusionListFile(loaded, FFile, FCipher));
@@ -91,11 +79,11 @@ TEST_F(ExclusionListFileTest, LoadsEncipheredLegacyFiles) {
 TEST_F(ExclusionListFileTest, FailedSaveKeepsTheStoredList) {
     EXPECT_FALSE(SaveExclusionListFile(nullptr, FFile, FCipher));
     ASSERT_TRUE(SaveExclusionListFile(SampleList(), FFile, FCipher));
-    const std::string stored = Read(FFile);
+    const std::string stored = ReadFileBytes(FFile);
 
     std::filesystem::create_directory(FFile.string() + ".new");
     EXPECT_FALSE(SaveExclusionListFile(std::make_shared<TExclusionList>(), FFile, FCipher));
-    EXPECT_EQ(Read(FFile), stored);
+    EXPECT_EQ(ReadFileBytes(FFile), stored);
     std::filesystem::remove(FFile.string() + ".new");
 
     const std::filesystem::path directory = FFolder / "Directory";
@@ -108,7 +96,7 @@ TEST_F(ExclusionListFileTest, FailedSaveKeepsTheStoredList) {
 TEST_F(ExclusionListFileTest, PlainFileExportAndImport) {
     const std::filesystem::path exported = FFolder / "rules.xlze";
     ASSERT_TRUE(SampleList()->SaveToFile(exported));
-    EXPECT_TRUE(Read(exported).starts_with("<?xml"));
+    EXPECT_TRUE(ReadFileBytes(exported).starts_with("<?xml"));
     TExclusionList imported;
     ASSERT_TRUE(imported.LoadFromFile(exported));
     EXPECT_EQ(imported.Count(), 2);

@@ -3,17 +3,10 @@
 #include <sstream>
 
 #include "exclusion/ExclusionList.h"
+#include "exclusion/ExclusionListForms.h"
 
 namespace lodestar {
 namespace {
-
-std::vector<std::string> Forms(const IExclusionList& AList) {
-    std::vector<std::string> forms;
-    for (const IExclusionItemPtr& item : AList.GetEnumerator()) {
-        forms.push_back((item->GetItemFormat() == eifPcre ? "pcre:" : "") + item->AsString());
-    }
-    return forms;
-}
 
 struct TLegacyCase {
     std::string FName;

@@ -3,23 +3,11 @@
 #include <sstream>
 
 #include "exclusion/ExclusionList.h"
+#include "exclusion/ExclusionListForms.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
-
-std::vector<std::string> Forms(const IExclusionList& AList) {
-    std::vector<std::string> forms;
-    for (const IExclusionItemPtr& item : AList.GetEnumerator()) {
-        forms.push_back((item->GetItemFormat() == eifPcre ? "pcre:" : "") + item->AsString());
-    }
-    return forms;
-}
-
-std::string Utf16LittleEndian(std::string_view AAscii) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : AAscii) bytes += {c, '\0'};
-    return bytes;
-}
 
 struct TXmlCase {
     std::string FName;
@@ -51,8 +39,8 @@ TEST(ExclusionListXml, LoadsDocuments) {
          {"pcre:y"}},
         {"rules without rule elements", "<ExclusionList version=\"9\"><Rules/></ExclusionList>", true, {}},
         {"UTF-16 with byte-order mark",
-         Utf16LittleEndian("<?xml version=\"1.0\" encoding=\"utf-16\"?><ExclusionList><Rules><Rule>u.example"
-                           "</Rule></Rules></ExclusionList>"),
+         Utf16LEWithMark("<?xml version=\"1.0\" encoding=\"utf-16\"?><ExclusionList><Rules><Rule>u.example"
+                         "</Rule></Rules></ExclusionList>"),
          true,
          {"u.example"}},
         {"wrong root", "<Exclusions><Rules><Rule>a.example</Rule></Rules></Exclusions>", false, {}},

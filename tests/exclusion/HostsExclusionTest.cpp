@@ -11,22 +11,16 @@
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/RuleGenerator.h"
 #include "lib/FileCipher.h"
+#include "support/HostsListTesting.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
 
-std::vector<std::string> Lines(const THostsItemList& list) {
-    std::vector<std::string> lines;
-    for (const THostsLine* line : list) lines.push_back(line->ToString());
-    return lines;
-}
-
 TEST(HostsExclusion, RemovesNamedHostsFromEveryEntry) {
     THostsItemList hosts;
-    for (const char* line : {"0.0.0.0 ads.example keep.example", "#0.0.0.0 ads.example", "# ads.example",
-                             "0.0.0.0 tracker.ads.example", "127.0.0.1 localhost"}) {
-        hosts.AddItem(line);
-    }
+    Fill(hosts, {"0.0.0.0 ads.example keep.example", "#0.0.0.0 ads.example", "# ads.example",
+                 "0.0.0.0 tracker.ads.example", "127.0.0.1 localhost"});
     TExclusionList list;
     list.AddExclusion("ads.example", eifWildcard);
     list.AddExclusion("*.ads.example", eifWildcard);
@@ -61,9 +55,8 @@ TEST(HostsExclusion, OnePassEqualsRuleByRule) {
 }
 
 TEST(HostsExclusion, StoredList) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("lodestar-hosts-exclusion-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const TTempFolder temporary;
+    const std::filesystem::path& folder = temporary.Path();
     const TFileCipher cipher("test passphrase");
     THostsItemList hosts;
     hosts.AddItem("0.0.0.0 ads.example other.example");
@@ -80,7 +73,6 @@ TEST(HostsExclusion, StoredList) {
 
     std::ofstream(ExclusionListFileName(folder), std::ios::binary) << "not enciphered XML";
     EXPECT_EQ(ApplyExclusionList(&hosts, folder, cipher), -1);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

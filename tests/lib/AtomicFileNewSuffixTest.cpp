@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
+
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -18,23 +18,10 @@ bool ReplaceThroughNew(const std::filesystem::path& file, std::string_view bytes
 
 class FileReplaceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FFolder = std::filesystem::temp_directory_path() /
-                  ("lodestar-replace-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(FFolder);
-        FFile = FFolder / "Stored";
-        FNewFile = FFolder / "Stored.new";
-    }
-    void TearDown() override { std::filesystem::remove_all(FFolder); }
-
-    static std::string Read(const std::filesystem::path& AFile) {
-        std::ifstream file(AFile, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-
-    std::filesystem::path FFolder;
-    std::filesystem::path FFile;
-    std::filesystem::path FNewFile;
+    TTempFolder FTemp;
+    std::filesystem::path FFolder = FTemp.Path();
+    std::filesystem::path FFile = FFolder / "Stored";
+    std::filesystem::path FNewFile = FFolder / "Stored.new";
 };
 
 TEST_F(FileReplaceTest, ReplacesFileKeepingItsModeAndLeavesNoNewFile) {
@@ -42,7 +29,7 @@ TEST_F(FileReplaceTest, ReplacesFileKeepingItsModeAndLeavesNoNewFile) {
     ::chmod(FFile.c_str(), 0600);
     std::ofstream(FNewFile) << "stale leftover of an interrupted save";
     ASSERT_TRUE(ReplaceThroughNew(FFile, "new text"));
-    EXPECT_EQ(Read(FFile), "new text");
+    EXPECT_EQ(ReadFileBytes(FFile), "new text");
     EXPECT_FALSE(std::filesystem::exists(FNewFile));
     struct stat info {};
     ASSERT_EQ(::stat(FFile.c_str(), &info), 0);
@@ -52,7 +39,7 @@ TEST_F(FileReplaceTest, ReplacesFileKeepingItsModeAndLeavesNoNewFile) {
 TEST_F(FileReplaceTest, CreatesMissingFile) {
     ASSERT_TRUE(ReplaceThroughNew(FFile, ""));
     EXPECT_TRUE(std::filesystem::is_regular_file(FFile));
-    EXPECT_EQ(Read(FFile), "");
+    EXPECT_EQ(ReadFileBytes(FFile), "");
 }
 
 TEST_F(FileReplaceTest, DirectoryInPlaceOfTheFileFailsAndRemovesNewFile) {
@@ -66,7 +53,7 @@ TEST_F(FileReplaceTest, DirectoryInPlaceOfTheNewFileFailsAndKeepsOldFile) {
     std::ofstream(FFile) << "old";
     std::filesystem::create_directories(FNewFile);
     EXPECT_FALSE(ReplaceThroughNew(FFile, "text"));
-    EXPECT_EQ(Read(FFile), "old");
+    EXPECT_EQ(ReadFileBytes(FFile), "old");
     EXPECT_TRUE(std::filesystem::is_directory(FNewFile));
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "lib/CipherPassphrases.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -94,13 +95,8 @@ TEST(FileCipher, OtherPassphraseDoesNotDecipher) {
 
 class CipherPassphrasesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        FFolder = std::filesystem::temp_directory_path() /
-                  ("lodestar-passphrases-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(FFolder);
-    }
-    void TearDown() override { std::filesystem::remove_all(FFolder); }
-    std::filesystem::path FFolder;
+    TTempFolder FTemp;
+    std::filesystem::path FFolder = FTemp.Path();
 };
 
 TEST_F(CipherPassphrasesTest, MissingFileGivesDistinctDefaults) {

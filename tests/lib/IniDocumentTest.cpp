@@ -3,31 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "lib/AtomicFile.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
-
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-ini-XXXXXX").string();
-        FPath = mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { std::filesystem::remove_all(FPath); }
-    const std::filesystem::path& Path() const { return FPath; }
-
-  private:
-    std::filesystem::path FPath;
-};
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 std::size_t EntryCount(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(
@@ -170,7 +150,7 @@ TEST(IniDocument, RefusesWhatWouldBreakTheFile) {
 }
 
 TEST(IniDocument, FilesAreReadAndReplacedWhole) {
-    const TemporaryFolder folder;
+    const TTempFolder folder;
     const auto file = folder.Path() / "lz.ini";
     std::error_code error;
 
@@ -182,7 +162,7 @@ TEST(IniDocument, FilesAreReadAndReplacedWhole) {
 
     ASSERT_TRUE(ini.WriteString("Main", "CEPath", "/usr/bin/editor"));
     ASSERT_TRUE(ini.SaveToFile(file, error)) << error.message();
-    EXPECT_EQ(ReadFile(file), "[Main]\nCEPath=/usr/bin/editor\n");
+    EXPECT_EQ(ReadFileBytes(file), "[Main]\nCEPath=/usr/bin/editor\n");
 
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     TIniDocument reread;

@@ -9,17 +9,10 @@
 
 #include "JsonTestSupport.h"
 #include "lib/Json.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
-
-// The written form of a value on one line: line breaks and indents removed.
-std::string Compact(const IVellJsonValuePtr& value) {
-    std::string text;
-    for (const char c : TVellJson::SaveToString(value, {TVellJsonWriterOption::jwoArraySingleLine}))
-        if (c != '\r' && c != '\n' && c != '\t') text += c;
-    return text;
-}
 
 std::string ParseError(std::string_view text) {
     try {
@@ -129,7 +122,7 @@ TEST(JsonParser, ReadsStreamsAndFiles) {
     std::istringstream empty;
     EXPECT_TRUE(TVellJson::Parse(empty)->IsUndefined());
 
-    const TJsonTestFolder temporary;
+    const TTempFolder temporary;
     const std::filesystem::path& folder = temporary.Path();
     EXPECT_TRUE(TVellJson::ParseFromFile(folder / "missing.json")->IsUndefined());
     std::ofstream(folder / "empty.json").close();

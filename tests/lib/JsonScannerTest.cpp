@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/TextUtils.h"
+
 namespace lodestar {
 namespace {
 

@@ -1,11 +1,10 @@
 #pragma once
-// What the JSON tests share: a locale with a decimal comma and a temporary folder.
-
-#include <stdlib.h>
+// What the JSON tests share: a locale with a decimal comma, documents on one line.
 
 #include <clocale>
-#include <filesystem>
 #include <string>
+
+#include "lib/Json.h"
 
 namespace lodestar {
 
@@ -34,21 +33,12 @@ class TDecimalCommaLocale {
     bool FActive = false;
 };
 
-// A new empty folder under the system's temporary folder, removed with its content.
-class TJsonTestFolder {
-  public:
-    TJsonTestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-json-XXXXXX").string();
-        FPath = mkdtemp(pattern.data());
-    }
-    ~TJsonTestFolder() { std::filesystem::remove_all(FPath); }
-    TJsonTestFolder(const TJsonTestFolder&) = delete;
-    TJsonTestFolder& operator=(const TJsonTestFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return FPath; }
-
-  private:
-    std::filesystem::path FPath;
-};
+// A document as the writer lays it out, without its line breaks and indents.
+inline std::string Compact(const IVellJsonValuePtr& value) {
+    std::string text;
+    for (const char c : TVellJson::SaveToString(value, {TVellJsonWriterOption::jwoArraySingleLine}))
+        if (c != '\r' && c != '\n' && c != '\t') text += c;
+    return text;
+}
 
 }  // namespace lodestar

@@ -18,13 +18,6 @@ std::vector<std::string> Names(const IVellJsonValuePtr& object) {
     return names;
 }
 
-std::string Compact(const IVellJsonValuePtr& value) {
-    std::string text;
-    for (const char c : TVellJson::SaveToString(value, {TVellJsonWriterOption::jwoArraySingleLine}))
-        if (c != '\r' && c != '\n' && c != '\t') text += c;
-    return text;
-}
-
 TEST(JsonValue, ConvertsBetweenTypes) {
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     const struct {

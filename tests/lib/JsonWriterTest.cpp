@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "JsonTestSupport.h"
 #include "lib/Json.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -16,11 +16,6 @@ using enum TVellJsonWriterOption;
 
 std::string Written(const IVellJsonValuePtr& value, TVellJsonWriterOptions options = {jwoArraySingleLine}) {
     return TVellJson::SaveToString(value, options);
-}
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 TEST(JsonWriter, LaysOutDocuments) {
@@ -118,13 +113,13 @@ TEST(JsonWriter, SavesLinesWithCrLf) {
 }
 
 TEST(JsonWriter, SavesFiles) {
-    const TJsonTestFolder folder;
+    const TTempFolder folder;
     const std::filesystem::path file = folder.Path() / "doc.json";
     const IVellJsonValuePtr document = TVellJson::NewValue();
     document->Add("b", TVellJson::NewValue()->Add(TVellJson::NewValue("x"))->Add(TVellJson::NewValue("y")));
     document->Add("a", TVellJson::NewValue(1));
     ASSERT_TRUE(TVellJson::SaveToFile(document, file, {jwoArraySingleLine}));
-    EXPECT_EQ(ReadFile(file), "\xEF\xBB\xBF{\r\n\t\"a\": 1,\r\n\t\"b\": [ \"x\", \"y\" ]\r\n}\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "\xEF\xBB\xBF{\r\n\t\"a\": 1,\r\n\t\"b\": [ \"x\", \"y\" ]\r\n}\r\n");
     EXPECT_EQ(TVellJson::ParseFromFile(file)->GetPathedValue("b[1]")->AsString(), "y");
 
     EXPECT_FALSE(TVellJson::SaveToFile(nullptr, file, {}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestFiles.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -10,9 +11,7 @@ namespace {
 using namespace std::string_literals;
 using enum TFileEncoding;
 using enum TTextEncoding;
-using texttest::ReadBytes;
 using texttest::ReadTextFile;
-using texttest::TTempFolder;
 
 // Reads `bytes` as the hosts readers do and writes the lines back in the recorded encoding,
 // each followed by `lineBreak`.
@@ -109,7 +108,7 @@ TEST(TextCodecTest, RealHostsListsRoundTrip) {
     int filesRead = 0;
     for (const auto& entry : std::filesystem::directory_iterator(lists)) {
         SCOPED_TRACE(entry.path().filename().string());
-        std::string original = ReadBytes(entry.path());
+        std::string original = ReadFileBytes(entry.path());
         std::string expected;
         for (std::size_t i = 0; i < original.size(); ++i) {
             if (original[i] != '\r') {

@@ -2,13 +2,13 @@
 
 #include "TextTestFiles.h"
 #include "lib/TextFileReader.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
 
 using namespace std::string_literals;
 using enum TTextEncoding;
-using texttest::TTempFolder;
 
 TEST(TextFileInformationTest, PreferredEncodingFollowsTheOrderOfPreference) {
     EXPECT_EQ(TVellTextFileInformation(kAllTextEncodings, false).GetPreferredTextEncoding(), teUTF8);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "TextTestFiles.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -14,7 +15,6 @@ using enum TVellTextFileReaderOption;
 using enum TVellTextReadResult;
 using texttest::ReadTextFile;
 using texttest::TReadOutcome;
-using texttest::TTempFolder;
 
 template <typename Char>
 std::string UnitBytes(std::basic_string_view<Char> text, bool bigEndian) {

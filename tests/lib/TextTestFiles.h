@@ -1,49 +1,16 @@
 #pragma once
-// Real files for the text reader's tests: a temporary folder removed afterwards, and one
-// reading's callbacks recorded.
+// One reading's callbacks recorded, for the text reader's tests.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lib/TextFileReader.h"
 
 namespace lodestar::texttest {
-
-class TTempFolder {
-  public:
-    TTempFolder() {
-        static std::atomic<unsigned> counter{0};
-        const std::string name =
-            "lodestar-text-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++);
-        FPath = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(FPath);
-    }
-    ~TTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return FPath; }
-
-    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-        const std::filesystem::path file = FPath / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return file;
-    }
-
-  private:
-    std::filesystem::path FPath;
-};
 
 // What one reading handed to its callbacks.
 struct TReadOutcome {
@@ -65,11 +32,6 @@ inline TReadOutcome ReadTextFile(const std::filesystem::path& file, TVellTextFil
             ++outcome.InformationReports;
         });
     return outcome;
-}
-
-inline std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace lodestar::texttest

@@ -43,6 +43,19 @@ TEST(TextUtils, DecodeRejectsOverlongAndSurrogates) {
     EXPECT_EQ(pos, round.size());
 }
 
+TEST(TextUtils, Utf8ShapeIsLoose) {
+    using namespace std::string_view_literals;
+    for (std::string_view shaped : {""sv, "plain"sv, "m\xC3\xBCnchen"sv, "\xF0\x9F\x98\x80"sv,
+                                    "\xC0\xAF"sv,  // overlong, yet of the right shape
+                                    "cut \xE2\x82"sv}) {
+        EXPECT_TRUE(HasUtf8Shape(shaped)) << shaped;
+    }
+    for (std::string_view unshaped :
+         {"a\0b"sv, "\xF8\x80"sv, "\xFF"sv, "\x80"sv, "\xC3x"sv, "\xE2\x82\xAC\x80"sv}) {
+        EXPECT_FALSE(HasUtf8Shape(unshaped)) << unshaped;
+    }
+}
+
 TEST(TextUtils, TrimAndCase) {
     EXPECT_EQ(TrimControl("\t\x01 a b \r\n"), "a b");
     EXPECT_EQ(TrimControl("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");  // only codes up to 32 are trimmed

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TempFolder.h"
 #include "platform/fake/FaultyFileSystem.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TempFolder.h"
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TempFolder.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

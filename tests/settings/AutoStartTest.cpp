@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TempFolder.h"
 #include "settings/SettingsTestFiles.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -28,7 +28,7 @@ TEST_F(AutoStartTest, ModesWriteOneEntryAndRemoveTheOthers) {
     EXPECT_EQ(autoStart.GetAutoStartMode(), asmNone);
 
     ASSERT_TRUE(autoStart.SetAutoStartMode(asmCurrentUser));
-    EXPECT_EQ(ReadWholeFile(UserEntry()),
+    EXPECT_EQ(ReadFileBytes(UserEntry()),
               "[Desktop Entry]\nType=Application\nName=Lodestar\nExec=\"/opt/My Apps/lodestar\" -s\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_FALSE(std::filesystem::exists(MachineEntry()));

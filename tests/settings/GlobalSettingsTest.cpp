@@ -5,9 +5,10 @@
 #include <stdlib.h>
 
 #include "lib/FileCipher.h"
-#include "platform/TempFolder.h"
 #include "settings/GlobalSettingsFileStorage.h"
 #include "settings/SettingsTestFiles.h"
+#include "support/TempFolder.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 constexpr std::string_view kDefaultBackup = "/var/lib/lodestar/backups/";
 constexpr std::string_view kMachineId = "1A2B3C4D";
 constexpr std::string_view kPassphrase = "legacy test passphrase";
-
-// ASCII text as UTF-16 little-endian with its byte order mark.
-std::string Utf16LE(std::string_view AText) {
-    std::string bytes = "\xFF\xFE";
-    for (const char c : AText) bytes.append({c, '\0'});
-    return bytes;
-}
 
 class GlobalSettingsTest : public ::testing::Test {
   protected:
@@ -49,7 +43,7 @@ TEST_F(GlobalSettingsTest, SavedFileHasItsLinesInOrderAndLoadsBack) {
     FSettings.SetOptimize(true);
     FSettings.SetOptimizeHostnamesPerLine(3);
     ASSERT_TRUE(Storage().Save(FSettings));
-    EXPECT_EQ(ReadWholeFile(PrefsFile()),
+    EXPECT_EQ(ReadFileBytes(PrefsFile()),
               "\xEF\xBB\xBF"
               "app.version=4.7.105\r\n"
               "hosts.backup.folder=/srv/backups\r\n"
@@ -116,7 +110,7 @@ TEST_F(GlobalSettingsTest, LoadAppliesWellFormedValuesOnly) {
          [](const TGlobalSettings& s) {
              EXPECT_EQ(s.BackupFolder(), std::filesystem::absolute("relative"));
          }},
-        {Utf16LE("a=4\r\nhosts.enable_on_exit=false"), false,
+        {Utf16LEWithMark("a=4\r\nhosts.enable_on_exit=false"), false,
          [](const TGlobalSettings& s) { EXPECT_FALSE(s.EnableHostsOnExit()); }},
     };
     for (const TCase& test : cases) {

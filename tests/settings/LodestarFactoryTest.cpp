@@ -6,8 +6,8 @@
 
 #include "exclusion/ExclusionListFile.h"
 #include "lib/FileCipher.h"
-#include "platform/TempFolder.h"
 #include "settings/SettingsTestFiles.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "lib/IniDocument.h"
-#include "platform/TempFolder.h"
 #include "settings/SettingsTestFiles.h"
 #include "settings/UserSettingsFileStorage.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -207,7 +207,7 @@ TEST_F(UserSettingsTest, SavedSettingsLoadBack) {
     ASSERT_TRUE(Storage().Save(saved));
     ExpectSameSettings(saved, Loaded());
 
-    const std::string text = ReadWholeFile(IniFile());
+    const std::string text = ReadFileBytes(IniFile());
     EXPECT_NE(text.find("[Main]\nx=-300\ny=40\nOnTop=1\nCEPath="), std::string::npos) << text;
     EXPECT_NE(text.find("LastCheck=Sun, 06 Nov 1994 08:49:37 GMT\nLastCheckStatus=1\n"), std::string::npos);
     EXPECT_NE(text.find("ShowMainWindow=Shift+F12\nShowMainWindowEnabled=0\n"), std::string::npos);
@@ -251,10 +251,10 @@ TEST_F(UserSettingsTest, SectionSaveKeepsTheRestOfTheFile) {
     settings.SetMainWinPosX(5);
     settings.SetBackupManagerMaximized(true);
     EXPECT_TRUE(Storage().SaveSections(settings, {}));
-    EXPECT_EQ(ReadWholeFile(IniFile()), before);
+    EXPECT_EQ(ReadFileBytes(IniFile()), before);
 
     ASSERT_TRUE(Storage().SaveSections(settings, {usssBackupManager}));
-    const std::string after = ReadWholeFile(IniFile());
+    const std::string after = ReadFileBytes(IniFile());
     EXPECT_TRUE(
         after.starts_with("; kept\n[Main]\nx=77\nTray=0\n[Other]\nkey=value\n[BackupManager]\nMaximized=1\n"))
         << after;
@@ -298,7 +298,7 @@ TEST_F(UserSettingsTest, DeniedWritesReportFailureAndKeepTheFile) {
         EXPECT_FALSE(storage.IsWritable());
         EXPECT_FALSE(storage.Save(settings));
     }
-    EXPECT_EQ(ReadWholeFile(IniFile()), "[Main]\nx=1\n");
+    EXPECT_EQ(ReadFileBytes(IniFile()), "[Main]\nx=1\n");
     EXPECT_FALSE(TUserSettingsFileStorage(FFolder.File("missing/lz.ini"), FAccess).Save(settings));
 }
 

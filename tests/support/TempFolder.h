@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it (protective
-// flags a test left on its files included).
+// A fresh folder under the system's temporary folder (or another parent), removed with everything in it
+// (protective flags a test left on its files included).
 
 #include <filesystem>
 #include <string>
@@ -10,7 +10,7 @@ namespace lodestar {
 
 class TTempFolder {
   public:
-    TTempFolder();
+    explicit TTempFolder(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TTempFolder();
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
@@ -23,6 +23,7 @@ class TTempFolder {
     std::filesystem::path FPath;
 };
 
-std::string ReadFileBytes(const std::string& path);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace lodestar

@@ -1,4 +1,4 @@
-#include "platform/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <stdlib.h>
 
@@ -10,8 +10,8 @@
 
 namespace lodestar {
 
-TTempFolder::TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-platform-XXXXXX").string();
+TTempFolder::TTempFolder(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "lodestar-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
     FPath = pattern;
 }
@@ -31,7 +31,7 @@ std::string TTempFolder::Write(std::string_view name, std::string_view bytes) co
     return path;
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
