@@ -34,6 +34,9 @@ class TQueueDispatcher final : public ITaskDispatcher {
     bool RunUntil(const std::function<bool()>& ADone, std::chrono::milliseconds ALimit);
 
   private:
+    // Runs the oldest posted work; false when there was none.
+    bool RunOne();
+
     std::mutex FLock;
     std::condition_variable FPosted;
     std::deque<std::function<void()>> FQueue;
