@@ -3,11 +3,7 @@
 // (temporary file, synced, backup, rename) in a fraction of a second.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 #include "HostsGenerator.h"
@@ -18,30 +14,8 @@
 namespace lodestar {
 namespace {
 
-// The generated file in a temporary hosts folder, removed at the end of the process.
-class TBenchHostsFolder {
-  public:
-    TBenchHostsFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        FFolder = pattern;
-        std::ofstream(Hosts(), std::ios::binary) << bench::JoinLines(bench::MillionHostsLines());
-    }
-    ~TBenchHostsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
-
-    std::string Folder() const { return FFolder.string(); }
-    std::string Hosts() const { return (FFolder / "hosts").string(); }
-
-  private:
-    std::filesystem::path FFolder;
-};
-
-const TBenchHostsFolder& HostsFolder() {
-    static const TBenchHostsFolder folder;
-    return folder;
+const bench::TBenchHostsFolder& HostsFolder() {
+    return bench::MillionHostsFolder();
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -61,7 +35,7 @@ BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 
 // Argument: with (1) or without (0) a backup of the previous file.
 void BM_SaveFile(benchmark::State& state) {
-    const TBenchHostsFolder& folder = HostsFolder();
+    const bench::TBenchHostsFolder& folder = HostsFolder();
     THostsItemList list;
     THostsFileDefaultReader reader(&list);
     if (!reader.LoadFromFile(folder.Hosts())) state.SkipWithError("not loaded");

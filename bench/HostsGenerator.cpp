@@ -1,6 +1,10 @@
 #include "HostsGenerator.h"
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <random>
+#include <stdexcept>
 
 namespace lodestar::bench {
 namespace {
@@ -64,6 +68,23 @@ std::string JoinLines(const std::vector<std::string>& lines) {
         text += '\n';
     }
     return text;
+}
+
+TBenchHostsFolder::TBenchHostsFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lodestar-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    FFolder = pattern;
+    std::ofstream(Hosts(), std::ios::binary) << JoinLines(MillionHostsLines());
+}
+
+TBenchHostsFolder::~TBenchHostsFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+}
+
+const TBenchHostsFolder& MillionHostsFolder() {
+    static const TBenchHostsFolder folder;
+    return folder;
 }
 
 }  // namespace lodestar::bench

@@ -4,6 +4,7 @@
 // several names, some IPv6 and some other addresses.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,23 @@ const std::vector<std::string>& MillionHostsLines();
 
 // The same lines joined with LF, as a file would hold them.
 std::string JoinLines(const std::vector<std::string>& lines);
+
+// The million-line file written into a temporary hosts folder, removed when the process ends.
+class TBenchHostsFolder {
+  public:
+    TBenchHostsFolder();
+    ~TBenchHostsFolder();
+    TBenchHostsFolder(const TBenchHostsFolder&) = delete;
+    TBenchHostsFolder& operator=(const TBenchHostsFolder&) = delete;
+
+    std::string Folder() const { return FFolder.string(); }
+    std::string Hosts() const { return (FFolder / "hosts").string(); }
+
+  private:
+    std::filesystem::path FFolder;
+};
+
+// Written once per process, on first use.
+const TBenchHostsFolder& MillionHostsFolder();
 
 }  // namespace lodestar::bench
