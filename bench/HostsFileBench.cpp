@@ -31,7 +31,8 @@ void BM_ReadFile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() *
                             static_cast<std::int64_t>(bench::MillionHostsLines().size()));
 }
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+// Long enough to measure the steady state, not the first touch of fresh memory.
+BENCHMARK(BM_ReadFile)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 // Argument: with (1) or without (0) a backup of the previous file.
 void BM_SaveFile(benchmark::State& state) {

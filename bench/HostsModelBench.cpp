@@ -53,7 +53,8 @@ void BM_BuildList(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
-BENCHMARK(BM_BuildList)->Unit(benchmark::kMillisecond);
+// Long enough to measure the steady state, not the first touch of fresh memory.
+BENCHMARK(BM_BuildList)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 void BM_WriteList(benchmark::State& state) {
     THostsItemList list;
