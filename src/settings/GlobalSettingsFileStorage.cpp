@@ -14,8 +14,8 @@
 namespace lodestar {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
+const std::string_view kUtf8Mark = ByteOrderMark(TFileEncoding::feUtf8);
+const std::string_view kUtf16LEMark = ByteOrderMark(TFileEncoding::feUtf16LE);
 
 // "prefs.cfg" keys, in the order written.
 constexpr std::string_view kVersionKey = "app.version";
