@@ -9,7 +9,7 @@
 
 #include "HostsGenerator.h"
 #include "core/HostnameCounter.h"
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/TaskDispatcher.h"
 
 namespace lodestar {
 namespace {

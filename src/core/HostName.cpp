@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "core/HostsLine.h"
-#include "lib/MurmurHash2.h"
-#include "lib/SmallObjectPool.h"
-#include "lib/TextUtils.h"
+#include "lib/base/MurmurHash2.h"
+#include "lib/base/SmallObjectPool.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

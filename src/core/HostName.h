@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lib/EnumSet.h"
-#include "lib/IntrusiveList.h"
+#include "lib/base/EnumSet.h"
+#include "lib/base/IntrusiveList.h"
 
 namespace lodestar {
 

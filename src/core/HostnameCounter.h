@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "lib/Progress.h"
-#include "lib/Task.h"
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/Progress.h"
+#include "lib/tasks/Task.h"
+#include "lib/tasks/TaskDispatcher.h"
 #include "platform/FileAccess.h"
 
 namespace lodestar {

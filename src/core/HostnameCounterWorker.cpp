@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/HostsIP.h"
-#include "lib/TextFileReader.h"
-#include "lib/TextUtils.h"
+#include "lib/text/TextFileReader.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

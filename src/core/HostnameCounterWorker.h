@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/Progress.h"
-#include "lib/Task.h"
+#include "lib/tasks/Progress.h"
+#include "lib/tasks/Task.h"
 #include "platform/FileAccess.h"
 
 namespace lodestar {

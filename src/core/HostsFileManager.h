@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/EnumSet.h"
+#include "lib/base/EnumSet.h"
 #include "platform/Platform.h"
 
 namespace lodestar {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "lib/TextCodec.h"
-#include "lib/TextReaderOptions.h"
-#include "lib/TextUtils.h"
+#include "lib/text/TextCodec.h"
+#include "lib/text/TextReaderOptions.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

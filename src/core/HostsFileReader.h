@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
-#include "lib/TextEncoding.h"
-#include "lib/TextFileReader.h"
+#include "lib/text/TextEncoding.h"
+#include "lib/text/TextFileReader.h"
 
 namespace lodestar {
 

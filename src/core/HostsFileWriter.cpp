@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/SafeFileCopy.h"
-#include "lib/HugePages.h"
-#include "lib/TextCodec.h"
-#include "lib/TextUtils.h"
+#include "lib/base/HugePages.h"
+#include "lib/text/TextCodec.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

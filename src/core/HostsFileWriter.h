@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/HostsItemList.h"
-#include "lib/TextEncoding.h"
+#include "lib/text/TextEncoding.h"
 #include "platform/Platform.h"
 
 namespace lodestar {

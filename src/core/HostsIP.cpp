@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "lib/MurmurHash2.h"
-#include "lib/TextUtils.h"
+#include "lib/base/MurmurHash2.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

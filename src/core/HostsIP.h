@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/EnumSet.h"
+#include "lib/base/EnumSet.h"
 
 namespace lodestar {
 

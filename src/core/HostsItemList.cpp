@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "lib/MurmurHash2.h"
-#include "lib/TextUtils.h"
+#include "lib/base/MurmurHash2.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

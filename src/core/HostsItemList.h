@@ -12,8 +12,8 @@
 
 #include "core/HostsIP.h"
 #include "core/HostsLine.h"
-#include "lib/IntrusiveList.h"
-#include "lib/TextEncoding.h"
+#include "lib/base/IntrusiveList.h"
+#include "lib/text/TextEncoding.h"
 
 namespace lodestar {
 

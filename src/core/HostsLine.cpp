@@ -1,8 +1,8 @@
 #include "core/HostsLine.h"
 
 #include "core/HostsItemList.h"
-#include "lib/SmallObjectPool.h"
-#include "lib/TextUtils.h"
+#include "lib/base/SmallObjectPool.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

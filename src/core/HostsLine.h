@@ -11,7 +11,7 @@
 
 #include "core/HostName.h"
 #include "core/HostsIP.h"
-#include "lib/IntrusiveList.h"
+#include "lib/base/IntrusiveList.h"
 
 namespace lodestar {
 

@@ -1,8 +1,8 @@
 #include "core/HostsScanner.h"
 
 #include "core/HostsItemList.h"
-#include "lib/Punycode.h"
-#include "lib/TextUtils.h"
+#include "lib/text/Punycode.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/EnumSet.h"
+#include "lib/base/EnumSet.h"
 
 namespace lodestar {
 

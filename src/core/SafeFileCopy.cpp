@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/HugePages.h"
+#include "lib/base/HugePages.h"
 #include "platform/HostsLocation.h"
 
 namespace lodestar {

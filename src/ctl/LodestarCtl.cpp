@@ -8,7 +8,7 @@
 #include "core/HostsScanner.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlHostsFile.h"
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/TaskDispatcher.h"
 
 namespace lodestar {
 namespace {

@@ -1,7 +1,7 @@
 #include "exclusion/ExclusionItem.h"
 
 #include "exclusion/ExclusionRegex.h"
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <sstream>
 
-#include "lib/AtomicFile.h"
-#include "lib/FileCipher.h"
-#include "lib/FileContent.h"
+#include "lib/base/AtomicFile.h"
+#include "lib/crypto/FileCipher.h"
+#include "lib/base/FileContent.h"
 
 namespace lodestar {
 

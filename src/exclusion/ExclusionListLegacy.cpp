@@ -9,7 +9,7 @@
 
 #include "exclusion/ExclusionList.h"
 #include "exclusion/ExclusionRegex.h"
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

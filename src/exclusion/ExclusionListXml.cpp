@@ -11,7 +11,7 @@
 
 #include "exclusion/ExclusionList.h"
 #include "exclusion/ExclusionRegex.h"
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

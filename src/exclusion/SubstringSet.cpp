@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <queue>
 
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 

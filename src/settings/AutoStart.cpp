@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-#include "lib/AtomicFile.h"
+#include "lib/base/AtomicFile.h"
 #include "platform/UserFiles.h"
 
 namespace lodestar {

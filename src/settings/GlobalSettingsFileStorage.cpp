@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "lib/AtomicFile.h"
-#include "lib/FileCipher.h"
-#include "lib/FileContent.h"
-#include "lib/TextCodec.h"
-#include "lib/TextUtils.h"
+#include "lib/base/AtomicFile.h"
+#include "lib/crypto/FileCipher.h"
+#include "lib/base/FileContent.h"
+#include "lib/text/TextCodec.h"
+#include "lib/base/TextUtils.h"
 #include "settings/KeyValueText.h"
 
 namespace lodestar {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "exclusion/ExclusionListFile.h"
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "settings/GlobalSettingsFileStorage.h"
 #include "settings/LodestarSettings.h"

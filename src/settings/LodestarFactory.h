@@ -9,7 +9,7 @@
 
 #include "core/HostsFileManager.h"
 #include "exclusion/ExclusionList.h"
-#include "lib/CipherPassphrases.h"
+#include "lib/crypto/CipherPassphrases.h"
 #include "platform/DataFolders.h"
 #include "platform/Platform.h"
 #include "settings/FileStorage.h"

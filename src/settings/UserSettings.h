@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/EnumSet.h"
-#include "lib/HotKeys.h"
-#include "lib/VellDateTime.h"
+#include "lib/base/EnumSet.h"
+#include "lib/shortcuts/HotKeys.h"
+#include "lib/time/VellDateTime.h"
 #include "settings/FormDimensions.h"
 
 namespace lodestar {

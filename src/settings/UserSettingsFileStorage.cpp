@@ -1,6 +1,6 @@
 #include "settings/UserSettingsFileStorage.h"
 
-#include "lib/IniDocument.h"
+#include "lib/ini/IniDocument.h"
 #include "platform/UserFiles.h"
 #include "settings/UserSettingsIni.h"
 

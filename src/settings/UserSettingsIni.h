@@ -2,7 +2,7 @@
 // The keys of "lz.ini": which section and key holds each user setting, the value a missing key
 // gives, and the order in which a section's keys are written.
 
-#include "lib/IniDocument.h"
+#include "lib/ini/IniDocument.h"
 #include "settings/UserSettings.h"
 
 namespace lodestar {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/HotKeys.h"
+#include "lib/shortcuts/HotKeys.h"
 
 namespace lodestar {
 

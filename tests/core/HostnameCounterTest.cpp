@@ -15,7 +15,7 @@
 
 #include "core/HostnameCounterWorker.h"
 #include "core/HostsItemList.h"
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/TaskDispatcher.h"
 #include "lib/TextTestFiles.h"
 #include "support/HostsListTesting.h"
 #include "support/TempFolder.h"

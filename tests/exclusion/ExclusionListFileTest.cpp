@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

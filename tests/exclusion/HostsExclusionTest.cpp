@@ -10,7 +10,7 @@
 #include "RuleByRuleExclusion.h"
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/RuleGenerator.h"
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 #include "support/HostsListTesting.h"
 #include "support/TempFolder.h"
 

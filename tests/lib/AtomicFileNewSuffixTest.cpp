@@ -1,4 +1,4 @@
-#include "lib/AtomicFile.h"
+#include "lib/base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <random>
 
-#include "lib/CipherPassphrases.h"
+#include "lib/crypto/CipherPassphrases.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

@@ -1,4 +1,4 @@
-#include "lib/FileContent.h"
+#include "lib/base/FileContent.h"
 
 #include <gtest/gtest.h>
 

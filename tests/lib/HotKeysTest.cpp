@@ -1,4 +1,4 @@
-#include "lib/HotKeys.h"
+#include "lib/shortcuts/HotKeys.h"
 
 #include <gtest/gtest.h>
 

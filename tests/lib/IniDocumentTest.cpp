@@ -1,9 +1,9 @@
-#include "lib/IniDocument.h"
+#include "lib/ini/IniDocument.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "lib/AtomicFile.h"
+#include "lib/base/AtomicFile.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

@@ -1,4 +1,4 @@
-#include "lib/IntrusiveList.h"
+#include "lib/base/IntrusiveList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/JsonNumber.h"
+#include "lib/json/JsonNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/JsonParser.h"
+#include "lib/json/JsonParser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "JsonTestSupport.h"
-#include "lib/Json.h"
+#include "lib/json/Json.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

@@ -1,4 +1,4 @@
-#include "lib/JsonScanner.h"
+#include "lib/json/JsonScanner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {

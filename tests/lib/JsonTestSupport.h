@@ -4,7 +4,7 @@
 #include <clocale>
 #include <string>
 
-#include "lib/Json.h"
+#include "lib/json/Json.h"
 
 namespace lodestar {
 

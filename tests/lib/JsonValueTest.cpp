@@ -1,4 +1,4 @@
-#include "lib/JsonValue.h"
+#include "lib/json/JsonValue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "JsonTestSupport.h"
-#include "lib/Json.h"
+#include "lib/json/Json.h"
 
 namespace lodestar {
 namespace {

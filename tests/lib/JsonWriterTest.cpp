@@ -1,4 +1,4 @@
-#include "lib/JsonWriter.h"
+#include "lib/json/JsonWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "JsonTestSupport.h"
-#include "lib/Json.h"
+#include "lib/json/Json.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

@@ -1,4 +1,4 @@
-#include "lib/MurmurHash2.h"
+#include "lib/base/MurmurHash2.h"
 
 #include <gtest/gtest.h>
 

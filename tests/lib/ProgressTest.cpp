@@ -1,4 +1,4 @@
-#include "lib/Progress.h"
+#include "lib/tasks/Progress.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lib/Punycode.h"
+#include "lib/text/Punycode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/TaskDispatcher.h"
 
 #include <gtest/gtest.h>
 

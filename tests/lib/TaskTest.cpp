@@ -1,4 +1,4 @@
-#include "lib/Task.h"
+#include "lib/tasks/Task.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/TaskDispatcher.h"
+#include "lib/tasks/TaskDispatcher.h"
 
 namespace lodestar {
 namespace {

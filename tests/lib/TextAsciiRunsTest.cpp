@@ -1,4 +1,4 @@
-#include "lib/TextAsciiRuns.h"
+#include "lib/text/TextAsciiRuns.h"
 
 #include <gtest/gtest.h>
 

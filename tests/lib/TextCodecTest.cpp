@@ -1,4 +1,4 @@
-#include "lib/TextCodec.h"
+#include "lib/text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TextTestFiles.h"
-#include "lib/TextFileReader.h"
+#include "lib/text/TextFileReader.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {

@@ -1,4 +1,4 @@
-#include "lib/TextFileReader.h"
+#include "lib/text/TextFileReader.h"
 
 #include <gtest/gtest.h>
 

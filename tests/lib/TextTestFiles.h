@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/TextFileReader.h"
+#include "lib/text/TextFileReader.h"
 
 namespace lodestar::texttest {
 

@@ -1,4 +1,4 @@
-#include "lib/TextUtils.h"
+#include "lib/base/TextUtils.h"
 
 #include <gtest/gtest.h>
 

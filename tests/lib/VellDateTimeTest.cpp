@@ -1,4 +1,4 @@
-#include "lib/VellDateTime.h"
+#include "lib/time/VellDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "lib/VellClock.h"
+#include "lib/time/VellClock.h"
 
 namespace lodestar {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/VellShortCut.h"
+#include "lib/shortcuts/VellShortCut.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <stdlib.h>
 
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 #include "settings/GlobalSettingsFileStorage.h"
 #include "settings/SettingsTestFiles.h"
 #include "support/TempFolder.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "exclusion/ExclusionListFile.h"
-#include "lib/FileCipher.h"
+#include "lib/crypto/FileCipher.h"
 #include "settings/SettingsTestFiles.h"
 #include "support/TempFolder.h"
 

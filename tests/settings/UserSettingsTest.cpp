@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "lib/IniDocument.h"
+#include "lib/ini/IniDocument.h"
 #include "settings/SettingsTestFiles.h"
 #include "settings/UserSettingsFileStorage.h"
 #include "support/TempFolder.h"

@@ -1,0 +1,178 @@
+#include "lib/text/TextFileReader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "lib/text/TextByteSource.h"
+#include "lib/text/TextCodec.h"
+#include "lib/text/TextFileAnalysis.h"
+#include "lib/text/TextLineScanner.h"
+
+namespace lodestar {
+
+namespace {
+
+using enum TVellTextReadResult;
+
+std::size_t ViewSizeFor(std::size_t bufferSize) {
+    return bufferSize == 0 ? kDefaultTextViewSize : bufferSize;
+}
+
+struct TTextLayout {
+    TTextEncoding Encoding;
+    std::uint64_t Begin;  // the first byte after the byte order mark
+};
+
+// The encoding the byte order mark at the start of `head` names.
+std::optional<TTextLayout> LayoutFromMark(std::string_view head) {
+    for (const TByteOrderMark& mark : kByteOrderMarks) {
+        if (head.starts_with(mark.Bytes)) return TTextLayout{mark.Encoding, mark.Bytes.size()};
+    }
+    return std::nullopt;
+}
+
+class TTextReading {
+  public:
+    TTextReading(TByteSource& source, std::size_t viewSize, TVellTextFileReaderOptions options,
+                 const TVellTextFileReaderReadLineProc& onReadLine,
+                 const TVellTextFileReaderLineCountProc& onLineCount,
+                 const TVellTextFileReaderInformationProc& onFileInformation)
+        : FReader(source, viewSize),
+          FLineReader(source, viewSize),
+          FOptions(options),
+          FOnReadLine(onReadLine),
+          FOnLineCount(onLineCount),
+          FOnFileInformation(onFileInformation) {}
+
+    TVellTextReadResult Run() {
+        if (FReader.Size() == 0) return trrCompleted;
+        std::string head;
+        if (!FReader.Gather(0, std::min<std::uint64_t>(4, FReader.Size()), head)) return trrReadFailed;
+        if (const std::optional<TTextLayout> layout = LayoutFromMark(head)) {
+            return ReadLayout(*layout, true, std::nullopt);
+        }
+        if (!FOptions.Contains(TVellTextFileReaderOption::tfoDisableUtf8WithoutBomSupport)) {
+            FReader.Seek(0);
+            const bool utf8 = IsWellFormedUtf8(FReader);
+            if (FReader.Failed()) return trrReadFailed;
+            if (utf8) return ReadLayout({TTextEncoding::teUTF8, 0}, false, std::nullopt);
+        }
+        // Single-byte text is no text at all when a zero byte comes anywhere: it is counted
+        // through before any line is delivered.
+        std::uint64_t lineCount = 0;
+        const TLineScan scan = CountLines(0, TTextEncoding::teANSI, lineCount);
+        if (FReader.Failed()) return trrReadFailed;
+        if (scan.NotText) {
+            Report({TTextEncoding::teUnknown}, false);
+            return trrNotText;
+        }
+        return ReadLayout({TTextEncoding::teANSI, 0}, false, lineCount);
+    }
+
+  private:
+    TLineScan CountLines(std::uint64_t begin, TTextEncoding encoding, std::uint64_t& count) {
+        return ScanLines(FReader, begin, encoding, FOptions, [&count](const TLineInfo&) {
+            ++count;
+            return true;
+        });
+    }
+
+    // Reports the encoding, counts the lines unless `lineCount` holds them already or nobody
+    // asks for them, and delivers them.
+    TVellTextReadResult ReadLayout(TTextLayout layout, bool containsBOM,
+                                   std::optional<std::uint64_t> lineCount) {
+        if (!Report({layout.Encoding}, containsBOM)) return trrStoppedByCallback;
+        if (layout.Begin == FReader.Size()) return trrCompleted;
+        bool continueReading = true;
+        if (FOnLineCount) {
+            if (!lineCount) {
+                CountLines(layout.Begin, layout.Encoding, lineCount.emplace());
+                if (FReader.Failed()) return trrReadFailed;
+            }
+            FOnLineCount(*lineCount, continueReading);
+            if (!continueReading) return trrStoppedByCallback;
+        }
+        // The lines are gathered through a reader of their own so that the scan's buffer stays.
+        // UTF-8 is gathered straight into the line, other encodings decoded from their bytes.
+        const bool utf8 = layout.Encoding == TTextEncoding::teUTF8;
+        bool gatherFailed = false;
+        std::string bytes, line;
+        const TLineScan scan =
+            ScanLines(FReader, layout.Begin, layout.Encoding, FOptions, [&](const TLineInfo& info) {
+                gatherFailed = !FLineReader.Gather(info.Offset, info.Length, utf8 ? line : bytes);
+                if (gatherFailed) return false;
+                if (!utf8) {
+                    line.clear();
+                    AppendDecodedText(line, bytes, layout.Encoding, FOptions);
+                }
+                if (FOnReadLine) FOnReadLine(line, continueReading);
+                return continueReading;
+            });
+        if (!continueReading) return trrStoppedByCallback;
+        if (gatherFailed || FReader.Failed()) return trrReadFailed;
+        return scan.StoppedAtZero ? trrStoppedAtZeroCharacter : trrCompleted;
+    }
+
+    // False when the callback stops the reading.
+    bool Report(TTextEncodings encodings, bool containsBOM) {
+        bool continueReading = true;
+        if (FOnFileInformation) {
+            FOnFileInformation(std::make_shared<TVellTextFileInformation>(encodings, containsBOM),
+                               continueReading);
+        }
+        return continueReading;
+    }
+
+    TBufferedByteReader FReader;
+    TBufferedByteReader FLineReader;
+    TVellTextFileReaderOptions FOptions;
+    const TVellTextFileReaderReadLineProc& FOnReadLine;
+    const TVellTextFileReaderLineCountProc& FOnLineCount;
+    const TVellTextFileReaderInformationProc& FOnFileInformation;
+};
+
+}  // namespace
+
+TVellTextFileReader::TVellTextFileReader(std::size_t bufferSize) : FViewSize(ViewSizeFor(bufferSize)) {}
+
+TVellTextReadResult TVellTextFileReader::ReadFile(
+    const std::filesystem::path& fileName, const TVellTextFileReaderReadLineProc& onReadLine,
+    TVellTextFileReaderOptions options, const TVellTextFileReaderLineCountProc& onLineCount,
+    const TVellTextFileReaderInformationProc& onFileInformation) const {
+    const std::unique_ptr<TByteSource> source = OpenFileByteSource(fileName);
+    if (!source) return trrCannotOpen;
+    return TTextReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation).Run();
+}
+
+bool TVellTextFileReader::GetFileInformation(const std::filesystem::path& fileName,
+                                             std::shared_ptr<IVellTextFileInformation>& information,
+                                             TTextEncodings encodings) const {
+    const std::unique_ptr<TByteSource> source = OpenFileByteSource(fileName);
+    if (!source) return false;
+    TBufferedByteReader reader(*source, FViewSize);
+    std::shared_ptr<IVellTextFileInformation> result = AnalyseText(reader, encodings);
+    if (!result) return false;
+    information = std::move(result);
+    return true;
+}
+
+TVellTextStreamReader::TVellTextStreamReader(std::size_t bufferSize) : FViewSize(ViewSizeFor(bufferSize)) {}
+
+TVellTextReadResult TVellTextStreamReader::ReadStream(
+    std::istream& stream, const TVellTextFileReaderReadLineProc& onReadLine,
+    TVellTextFileReaderOptions options, const TVellTextFileReaderLineCountProc& onLineCount,
+    const TVellTextFileReaderInformationProc& onFileInformation) const {
+    const std::unique_ptr<TByteSource> source = OpenStreamByteSource(stream);
+    if (!source) return trrCannotOpen;
+    return TTextReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation).Run();
+}
+
+bool IsTextFile(const std::filesystem::path& fileName) {
+    std::shared_ptr<IVellTextFileInformation> information;
+    return TVellTextFileReader().GetFileInformation(fileName, information) &&
+           information->GetPreferredTextEncoding() != TTextEncoding::teUnknown;
+}
+
+}  // namespace lodestar
