@@ -34,8 +34,6 @@ std::optional<TCtlArguments> ParseCtlArguments(const std::vector<std::string>& A
             arguments.File = argument;
         } else if (argument == "--") {
             filesOnly = true;
-        } else if (argument == "-h" || argument == "--help") {
-            arguments.Help = true;
         } else if ((argument == "-o" || argument == "--output") && Allowed(AAllowed, coOutput)) {
             const std::string* output = value();
             if (!output) return std::nullopt;
@@ -60,7 +58,7 @@ std::optional<TCtlArguments> ParseCtlArguments(const std::vector<std::string>& A
             return std::nullopt;
         }
     }
-    if (!arguments.Help && arguments.File.empty()) {
+    if (arguments.File.empty()) {
         error = "no file given";
         return std::nullopt;
     }

@@ -15,7 +15,6 @@ enum TCtlOption : unsigned {
 };
 
 struct TCtlArguments {
-    bool Help = false;
     std::string File;
     std::string Output;  // empty: write back to File
     int PerLine = 9;

@@ -1,0 +1,36 @@
+#pragma once
+// One lodestarctl command: its name, its help and what it runs. Commands come in groups, one
+// source file each, so that a group adds its commands without touching the others.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace lodestar {
+
+struct TCtlContext {
+    const std::vector<std::string>& Words;  // the words after the command's name
+    std::ostream& Out;
+    std::ostream& Err;
+    const TPlatform& Platform;
+};
+
+struct TCtlCommand {
+    const char* Name;
+    const char* Usage;    // the command line after "lodestarctl ", for usage messages
+    const char* Summary;  // one line for the overview
+    const char* Options;  // the options' help, shown by "COMMAND --help"; may be empty
+    // Parses the words itself: a bad command line is cecUsage, with its message on Err.
+    std::function<int(const TCtlContext&)> Run;
+};
+
+// Prints "lodestarctl NAME: ERROR" and the command's usage on `err`; returns cecUsage.
+int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::ostream& err);
+
+// The groups.
+std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize
+
+}  // namespace lodestar

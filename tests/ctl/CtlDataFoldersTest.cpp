@@ -1,0 +1,41 @@
+#include "ctl/CtlDataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/LinuxPlatform.h"
+#include "support/TempFolder.h"
+
+namespace lodestar {
+namespace {
+
+TEST(CtlDataFoldersTest, TakesTheFolderOptionsWhereverTheyStand) {
+    std::vector<std::string> words = {"--hosts-dir", "/h", "a", "--shared-dir", "/s", "--user-dir", "/u", "--",
+                                      "--shared-dir"};
+    TCtlDataFolders folders;
+    std::string error;
+    ASSERT_TRUE(TakeCtlDataFolders(words, folders, error)) << error;
+    EXPECT_EQ(words, (std::vector<std::string>{"a", "--", "--shared-dir"}));
+    EXPECT_EQ(folders.HostsDir, "/h");
+    EXPECT_EQ(folders.SharedDir, "/s");
+    EXPECT_EQ(folders.UserDir, "/u");
+
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--user-dir"},
+                                         std::vector<std::string>{"--user-dir", ""},
+                                         std::vector<std::string>{"--user-dir", "/a", "--user-dir", "/b"}}) {
+        TCtlDataFolders twice;
+        EXPECT_FALSE(TakeCtlDataFolders(bad, twice, error)) << bad.size();
+    }
+}
+
+TEST(CtlDataFoldersTest, TheFactoryUsesTheGivenFolders) {
+    TTempFolder folder;
+    const std::string root = folder.Path().string();
+    const auto factory = MakeCtlFactory({root + "/shared", root + "/user", root}, MakeLinuxPlatform(root + "/x"));
+    EXPECT_EQ(factory->Folders().SharedData, root + "/shared/");
+    EXPECT_EQ(factory->Folders().DefaultBackup, root + "/shared/backups/");
+    EXPECT_EQ(factory->Folders().UserData, root + "/user/");
+    EXPECT_EQ(factory->Platform().HostsLocation->HostsFolder(), root + "/");
+}
+
+}  // namespace
+}  // namespace lodestar
