@@ -12,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/HostsLocation.h"
 #include "platform/HostsTexts.h"
+#include "platform/ServiceControl.h"
 
 namespace lodestar {
 
@@ -23,6 +24,7 @@ struct TPlatform {
     std::shared_ptr<IFileOps> FileOps;
     std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
     std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
+    std::shared_ptr<IServiceControl> ServiceControl;
 };
 
 }  // namespace lodestar
