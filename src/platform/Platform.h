@@ -4,6 +4,7 @@
 // doubles where the machine cannot show a case (a denial to root, a failing disk).
 
 #include <memory>
+#include <string>
 
 #include "platform/DnsCacheFlusher.h"
 #include "platform/FileAccess.h"
@@ -25,6 +26,9 @@ struct TPlatform {
     std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
     std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
     std::shared_ptr<IServiceControl> ServiceControl;
+    // The folder the system's own files are read below ("/etc/os-release", "/proc/mounts"):
+    // "/" in production, a fixture tree in tests.
+    std::string SystemRoot = "/";
 };
 
 }  // namespace lodestar

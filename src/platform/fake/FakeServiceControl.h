@@ -15,8 +15,8 @@ struct TFakeService {
     TServiceStatus Status = ssRunning;
     TVellServiceStartType StartType = sstAuto;
     bool FullAccess = true;
-    std::string ReadError;     // when set, every read fails with it
-    std::string ChangeError;   // when set, every start, stop and start-type change fails with it
+    std::string ReadError = {};  // when set, every read fails with it
+    std::string ChangeError = {};  // when set, every start, stop and start-type change fails with it
     bool IgnoresStop = false;  // a stop is accepted but the service keeps running
 };
 

@@ -14,6 +14,7 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
         .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
         .ServiceControl = MakeLinuxServiceControl(TBusAddress::SystemBus(), geteuid() == 0),
+        .SystemRoot = "/",
     };
 }
 
