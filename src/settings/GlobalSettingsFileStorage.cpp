@@ -145,7 +145,11 @@ bool TGlobalSettingsFileStorage::Load(TGlobalSettings& Target) {
 bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
     if (!IsWritable()) return false;
     std::string text(kUtf8Mark);
-    const auto line = [&text](std::string_view AKey, std::string_view AValue) {
+    // A value that would break its line would write further keys of its own, and a zero byte
+    // would make the whole file unreadable: such a value is refused and nothing is written.
+    bool writable = true;
+    const auto line = [&text, &writable](std::string_view AKey, std::string_view AValue) {
+        if (AValue.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) writable = false;
         text.append(AKey).append("=").append(AValue).append("\r\n");
     };
     line(kVersionKey, kGlobalSettingsVersion);
@@ -159,6 +163,7 @@ bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
     line(kReplaceIPTargetKey, Source.ReplaceIPOld() + "|" + Source.ReplaceIPNew());
     line(kOptimizeKey, BoolText(Source.Optimize()));
     line(kHostnamesPerLineKey, std::to_string(Source.OptimizeHostnamesPerLine()));
+    if (!writable) return false;
     std::error_code error;
     return WriteFileAtomically(FFileName, text, error);
 }

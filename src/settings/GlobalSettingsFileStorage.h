@@ -19,7 +19,8 @@ class TGlobalSettingsFileStorage final : public TFileStorageCustom<TGlobalSettin
     // nothing and gives false.
     bool Load(TGlobalSettings& Target) override;
     // UTF-8 with a byte order mark and CR LF line ends, written through a temporary file so a
-    // crash leaves the old or the new file. False when the file may not be written.
+    // crash leaves the old or the new file. False when the file may not be written, or when a
+    // value holds a line break or a zero byte (the file is then left as it was).
     bool Save(const TGlobalSettings& Source) override;
 };
 

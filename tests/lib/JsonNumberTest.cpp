@@ -18,7 +18,9 @@ struct TNumberText {
 const TNumberText kNumberTexts[] = {
     {0, "0"},
     {-0.0L, "0"},
+    {1, "1"},
     {5, "5"},
+    {100, "100"},
     {-5, "-5"},
     {0.5L, "0.5"},
     {-0.25L, "-0.25"},

@@ -152,6 +152,22 @@ TEST_F(GlobalSettingsTest, DeniedSaveWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(PrefsFile()));
 }
 
+TEST_F(GlobalSettingsTest, ValueThatWouldBreakItsLineIsRefused) {
+    ASSERT_TRUE(Storage().Save(FSettings));
+    const std::string saved = ReadFileBytes(PrefsFile());
+    for (const std::string_view folder : {std::string_view("/tmp/a\r\nhosts.enable_on_exit=false"),
+                                          std::string_view("/tmp/a\nhosts.enable_on_exit=false"),
+                                          std::string_view("/tmp/a\r"), std::string_view("/tmp/a\0b", 8)}) {
+        TGlobalSettings settings{std::string(kDefaultBackup)};
+        settings.SetBackupFolder(std::string(folder));
+        EXPECT_FALSE(Storage().Save(settings));
+        EXPECT_EQ(ReadFileBytes(PrefsFile()), saved);
+    }
+    TGlobalSettings loaded{std::string(kDefaultBackup)};
+    ASSERT_TRUE(Storage().Load(loaded));
+    EXPECT_TRUE(loaded.EnableHostsOnExit());
+}
+
 TEST_F(GlobalSettingsTest, LegacyFileOfThisMachineIsApplied) {
     WriteLegacy(
         "id=1A2B3C4D\r\nver=30100049\r\nenableonexit=false\r\nimp_phijacks=true\r\nreplaceip=1\r\nip0\r\n"

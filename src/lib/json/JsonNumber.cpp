@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -90,7 +89,12 @@ std::string FormatJsonNumber(long double value) {
     for (char c : scientific.substr(0, exponentMark))
         if (IsDigit(c)) digits += c;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    const int exponent = std::atoi(scientific.data() + exponentMark + 1);
+    // The exponent is read from its own range: the buffer is not NUL-terminated.
+    const std::string_view exponentText = scientific.substr(exponentMark + 1);
+    const std::size_t exponentDigits = exponentText.starts_with('+') ? 1 : 0;
+    int exponent = 0;
+    std::from_chars(exponentText.data() + exponentDigits, exponentText.data() + exponentText.size(),
+                    exponent);
 
     std::string text = negative ? "-" : "";
     const int digitCount = static_cast<int>(digits.size());
