@@ -46,24 +46,75 @@ int CompareOccurrences(const THostsLine& a, const THostsLine& b) {
     return keysA < keysB ? -1 : keysB < keysA ? 1 : 0;
 }
 
-// One name with its hash code and its position in the list, small and contiguous so that
-// sorting a million names rarely follows a pointer: only names with equal hash codes are
-// looked at. The position is the last key: occurrences that tie on everything else (lines not
-// read from a file have no tag or line number) keep their order in the list, so the one kept
-// never depends on the sort.
+// One name with its place in the special list's order. The key holds the hash code (its sign
+// bit flipped, so that it sorts as the signed code does) above the name's position in the list,
+// so that the sort compares plain numbers and touches no name; only names that share a hash code
+// are then ordered by their text and lines. The position is the last key: occurrences that tie
+// on everything else (lines not read from a file have no tag or line number) keep their order in
+// the list, so the one kept never depends on the sort.
 struct TSortEntry {
+    std::uint64_t Key;
     THostName* Name;
-    std::int32_t Hash;
-    std::uint32_t Position;
-
-    bool operator<(const TSortEntry& other) const {
-        if (Hash != other.Hash) return Hash < other.Hash;
-        if (const int order = Name->GetHost().compare(other.Name->GetHost()); order != 0) return order < 0;
-        if (const int order = CompareOccurrences(*Name->GetOwner(), *other.Name->GetOwner()); order != 0)
-            return order < 0;
-        return Position < other.Position;
-    }
 };
+
+std::uint64_t SortKey(std::int32_t hash, std::uint32_t position) {
+    return std::uint64_t{static_cast<std::uint32_t>(hash) ^ 0x8000'0000u} << 32 | position;
+}
+
+bool SameHash(const TSortEntry& a, const TSortEntry& b) {
+    return (a.Key >> 32) == (b.Key >> 32);
+}
+
+// The order of names with one hash code: text, then the occurrence to keep first, then position.
+bool NameOrder(const TSortEntry& a, const TSortEntry& b) {
+    if (const int order = a.Name->GetHost().compare(b.Name->GetHost()); order != 0) return order < 0;
+    if (const int order = CompareOccurrences(*a.Name->GetOwner(), *b.Name->GetOwner()); order != 0)
+        return order < 0;
+    return a.Key < b.Key;
+}
+
+// Every name of the list, sorted by hash code and position only: names that share a hash code
+// are put in their final order by ForEachGroup.
+std::vector<TSortEntry> NamesByHash(const THostsItemList& list) {
+    std::vector<TSortEntry> entries;
+    entries.reserve(static_cast<std::size_t>(list.CountItems()));  // blocklists hold about one name a line
+    std::uint32_t position = 0;
+    for (const THostsLine* line : list) {
+        for (THostName* name : line->HostNames()) entries.push_back({SortKey(name->GetHashCode(), position++), name});
+    }
+    std::sort(entries.begin(), entries.end(), [](const TSortEntry& a, const TSortEntry& b) { return a.Key < b.Key; });
+    return entries;
+}
+
+// Completes the order of entries from NamesByHash and calls `group(first, last)` for each group of
+// duplicates: one name on lines of one address family, the occurrence to keep first. A run of one
+// hash code is ordered and grouped at once, while its names are at hand.
+template <class TGroup>
+void ForEachGroup(std::vector<TSortEntry>& entries, TGroup group) {
+    using TIterator = std::vector<TSortEntry>::iterator;
+    for (TIterator first = entries.begin(); first != entries.end();) {
+        const TIterator last =
+            std::find_if(first + 1, entries.end(), [&](const TSortEntry& entry) { return !SameHash(entry, *first); });
+        if (last - first > 1) {
+            std::sort(first, last, NameOrder);
+            for (TIterator main = first; main != last;) {
+                TIterator next = main + 1;
+                while (next != last && next->Name->SameHost(main->Name) &&
+                       SameFamily(*main->Name->GetOwner(), *next->Name->GetOwner()))
+                    ++next;
+                if (next - main > 1) group(main, next);
+                main = next;
+            }
+        }
+        first = last;
+    }
+}
+
+void FillSpecialList(std::vector<THostName*>& list, const std::vector<TSortEntry>& entries) {
+    list.clear();
+    list.reserve(entries.size());
+    for (const TSortEntry& entry : entries) list.push_back(entry.Name);
+}
 
 }  // namespace
 
@@ -90,53 +141,46 @@ TDuplicate* TDuplicateHostNamesList::CreateDup() {
 }
 
 int TDuplicateHostNamesList::DeleteDuplicates() {
-    int deleted = 0;
+    std::vector<THostName*> doomed;
+    doomed.reserve(static_cast<std::size_t>(GetDuplicateCount()));
     for (const auto& group : FList) {
         for (THostName* name : group->GetList()) {
-            if (name == group->GetMainItem()) continue;
-            FOwner->DeleteHost(name);
-            ++deleted;
+            if (name != group->GetMainItem()) doomed.push_back(name);
         }
     }
     FList.clear();
-    return deleted;
+    return FOwner->DeleteHosts(doomed);
 }
 
 void THostsItemList::GenerateSpecialList() {
-    std::vector<TSortEntry> entries;
-    entries.reserve(FCount);  // blocklists hold about one name a line
-    std::uint32_t position = 0;
-    for (const THostsLine* line : FLines) {
-        for (THostName* name : line->HostNames()) entries.push_back({name, name->GetHashCode(), position++});
-    }
-    std::sort(entries.begin(), entries.end());
-    FSpecialList.clear();
-    FSpecialList.reserve(entries.size());
-    for (const TSortEntry& entry : entries) FSpecialList.push_back(entry.Name);
+    std::vector<TSortEntry> entries = NamesByHash(*this);
+    ForEachGroup(entries, [](auto, auto) {});
+    FillSpecialList(FSpecialList, entries);
 }
 
 std::unique_ptr<TDuplicateHostNamesList> THostsItemList::GenerateDuplicateHostNamesReport(
     int& ADuplicateCount) {
-    GenerateSpecialList();
+    std::vector<TSortEntry> entries = NamesByHash(*this);
     auto report = std::make_unique<TDuplicateHostNamesList>(this);
     ADuplicateCount = 0;
-    for (std::size_t first = 0; first < FSpecialList.size();) {
-        THostName* main = FSpecialList[first];
-        TDuplicate* group = nullptr;
-        std::size_t next = first + 1;
-        for (; next < FSpecialList.size(); ++next) {
-            THostName* other = FSpecialList[next];
-            if (!other->SameHost(main) || !SameFamily(*main->GetOwner(), *other->GetOwner())) break;
-            if (!group) {
-                group = report->CreateDup();
-                group->Add(main);
-            }
-            group->Add(other);
-            ++ADuplicateCount;
-        }
-        first = next;
-    }
+    ForEachGroup(entries, [&](auto first, auto last) {
+        TDuplicate* group = report->CreateDup();
+        for (auto entry = first; entry != last; ++entry) group->Add(entry->Name);
+        ADuplicateCount += static_cast<int>(last - first - 1);
+    });
+    FillSpecialList(FSpecialList, entries);
     return report;
+}
+
+int THostsItemList::DeleteDuplicates() {
+    std::vector<THostName*> doomed;
+    {
+        std::vector<TSortEntry> entries = NamesByHash(*this);
+        ForEachGroup(entries, [&](auto first, auto last) {
+            for (auto entry = first + 1; entry != last; ++entry) doomed.push_back(entry->Name);
+        });
+    }
+    return DeleteHosts(doomed);
 }
 
 }  // namespace lodestar

@@ -212,6 +212,25 @@ void THostsItemList::DeleteHost(THostName* AHostname) {
     }
 }
 
+int THostsItemList::DeleteHosts(const std::vector<THostName*>& AHostnames) {
+    // Names are marked, then the lines are visited in their order: deleting a large share of a
+    // big list name by name would visit its lines in random order, one cache miss each.
+    int marked = 0;
+    for (THostName* name : AHostnames) {
+        if (!name || name->FDoomed || !Owns(name->GetOwner())) continue;
+        name->FDoomed = 1;
+        ++marked;
+    }
+    int deleted = 0;
+    for (THostsLine* line : FLines) {
+        if (deleted == marked) break;
+        const int removed = line->DeleteDoomedHosts();
+        deleted += removed;
+        if (removed > 0 && !line->GetFirstHostName()) DeleteItem(line);
+    }
+    return deleted;
+}
+
 int THostsItemList::DeleteLocalhost(TIPVersions AIPVersions) {
     int removed = 0;
     for (THostsLine* line : FLines) {
