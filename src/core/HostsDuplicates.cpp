@@ -1,9 +1,11 @@
 #include "core/HostsDuplicates.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "core/HostsItemList.h"
+#include "lib/base/HugePages.h"
 
 namespace lodestar {
 namespace {
@@ -73,18 +75,86 @@ bool NameOrder(const TSortEntry& a, const TSortEntry& b) {
     return a.Key < b.Key;
 }
 
+// Sorts by key. A million entries sorted at once would wait on memory at every step: they are
+// first dealt in place into buckets by the top bits of the key, and each bucket, small enough
+// to stay in the cache, is then sorted on its own.
+void SortByKey(std::vector<TSortEntry>& entries) {
+    constexpr int kBucketBits = 10;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+    const auto bucket = [](const TSortEntry& entry) { return entry.Key >> (64 - kBucketBits); };
+    std::array<std::size_t, kBuckets + 1> begins{};
+    for (const TSortEntry& entry : entries) ++begins[bucket(entry) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) begins[b] += begins[b - 1];
+    std::array<std::size_t, kBuckets> next;
+    std::copy_n(begins.begin(), kBuckets, next.begin());
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        // Each entry found out of place is swapped straight into the bucket it belongs to.
+        while (next[b] < begins[b + 1]) {
+            TSortEntry& entry = entries[next[b]];
+            const std::size_t home = bucket(entry);
+            if (home == b) {
+                ++next[b];
+            } else {
+                std::swap(entry, entries[next[home]++]);
+            }
+        }
+    }
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(begins[b]),
+                  entries.begin() + static_cast<std::ptrdiff_t>(begins[b + 1]),
+                  [](const TSortEntry& a, const TSortEntry& c) { return a.Key < c.Key; });
+    }
+}
+
 // Every name of the list, sorted by hash code and position only: names that share a hash code
 // are put in their final order by ForEachGroup.
 std::vector<TSortEntry> NamesByHash(const THostsItemList& list) {
     std::vector<TSortEntry> entries;
     entries.reserve(static_cast<std::size_t>(list.CountItems()));  // blocklists hold about one name a line
+    AdviseHugePages(entries.data(), entries.capacity() * sizeof(TSortEntry));
     std::uint32_t position = 0;
     for (const THostsLine* line : list) {
         for (THostName* name : line->HostNames()) entries.push_back({SortKey(name->GetHashCode(), position++), name});
     }
-    std::sort(entries.begin(), entries.end(), [](const TSortEntry& a, const TSortEntry& b) { return a.Key < b.Key; });
+    SortByKey(entries);
     return entries;
 }
+
+// The names of one hash code lie scattered over the model, and each run of them would wait for
+// its names and then their lines. The names of runs some entries ahead are fetched early, their
+// lines a little later, once the names are at hand to say where the lines are.
+class TPrefetcher {
+  public:
+    using TIterator = std::vector<TSortEntry>::iterator;
+    explicit TPrefetcher(std::vector<TSortEntry>& entries)
+        : FBegin(entries.begin()), FEnd(entries.end()), FNames(FBegin), FLines(FBegin) {}
+
+    void Ahead(TIterator position) {
+        for (const TIterator until = Limit(position, kNameDistance); FNames != until; ++FNames) {
+            if (InRun(FNames)) __builtin_prefetch(FNames->Name);
+        }
+        for (const TIterator until = Limit(position, kLineDistance); FLines != until; ++FLines) {
+            if (InRun(FLines)) __builtin_prefetch(FLines->Name->GetOwner());
+        }
+    }
+
+  private:
+    static constexpr std::ptrdiff_t kNameDistance = 32;
+    static constexpr std::ptrdiff_t kLineDistance = 16;
+
+    TIterator Limit(TIterator position, std::ptrdiff_t distance) const {
+        return FEnd - position > distance ? position + distance : FEnd;
+    }
+    // Names alone with their hash code are never looked at.
+    bool InRun(TIterator entry) const {
+        return (entry != FBegin && SameHash(entry[-1], *entry)) || (entry + 1 != FEnd && SameHash(*entry, entry[1]));
+    }
+
+    const TIterator FBegin;
+    const TIterator FEnd;
+    TIterator FNames;
+    TIterator FLines;
+};
 
 // Completes the order of entries from NamesByHash and calls `group(first, last)` for each group of
 // duplicates: one name on lines of one address family, the occurrence to keep first. A run of one
@@ -92,7 +162,9 @@ std::vector<TSortEntry> NamesByHash(const THostsItemList& list) {
 template <class TGroup>
 void ForEachGroup(std::vector<TSortEntry>& entries, TGroup group) {
     using TIterator = std::vector<TSortEntry>::iterator;
+    TPrefetcher prefetcher(entries);
     for (TIterator first = entries.begin(); first != entries.end();) {
+        prefetcher.Ahead(first);
         const TIterator last =
             std::find_if(first + 1, entries.end(), [&](const TSortEntry& entry) { return !SameHash(entry, *first); });
         if (last - first > 1) {
@@ -173,14 +245,14 @@ std::unique_ptr<TDuplicateHostNamesList> THostsItemList::GenerateDuplicateHostNa
 }
 
 int THostsItemList::DeleteDuplicates() {
-    std::vector<THostName*> doomed;
-    {
-        std::vector<TSortEntry> entries = NamesByHash(*this);
-        ForEachGroup(entries, [&](auto first, auto last) {
-            for (auto entry = first + 1; entry != last; ++entry) doomed.push_back(entry->Name);
-        });
-    }
-    return DeleteHosts(doomed);
+    std::vector<TSortEntry> entries = NamesByHash(*this);
+    int doomed = 0;
+    ForEachGroup(entries, [&](auto first, auto last) {
+        for (auto entry = first + 1; entry != last; ++entry) entry->Name->FDoomed = 1;
+        doomed += static_cast<int>(last - first - 1);
+    });
+    entries = {};
+    return DeleteDoomedHosts(doomed);
 }
 
 }  // namespace lodestar

@@ -102,6 +102,8 @@ class THostsItemList {
     class TOptimizer;
 
     THostsLine* Adopt(std::unique_ptr<THostsLine> line);
+    // Deletes the ACount names of this list that are marked doomed, and lines left without names.
+    int DeleteDoomedHosts(int ACount);
     void Unlink(THostsLine* line);
     // A line linked into this list (a line made for the list may not be added yet).
     bool Owns(const THostsLine* line) const {
