@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
+#include <new>
 #include <tuple>
+#include <utility>
 
 #include "core/HostsItemList.h"
 #include "lib/base/HugePages.h"
@@ -182,6 +186,83 @@ void ForEachGroup(std::vector<TSortEntry>& entries, TGroup group) {
     }
 }
 
+// The occurrence kept so far of each name on each address family, for deleting duplicates in one
+// pass over the lines. Open addressing over two arrays: the hash codes apart from the names, so
+// that a probe looks at a name only when its code matches.
+class TKeptNames {
+  public:
+    explicit TKeptNames(std::size_t expected) { Allocate(std::bit_ceil(std::max<std::size_t>(expected, 64))); }
+
+    static std::uint32_t Code(const THostName* name, TFamily family) {
+        return static_cast<std::uint32_t>(name->GetHashCode()) ^ (family * 0x9E37'79B9u);
+    }
+
+    // Each Add waits for its slot and, for a name seen before, for the kept name, all in random
+    // places: asking for them some names ahead lets the waits overlap.
+    void PrefetchSlot(std::uint32_t code) const {
+        __builtin_prefetch(&FCodes.get()[code & FMask]);
+        __builtin_prefetch(&FNames.get()[code & FMask]);
+    }
+    void PrefetchKept(std::uint32_t code) const {
+        if (const THostName* kept = FNames.get()[code & FMask]) __builtin_prefetch(kept);
+    }
+
+    // Records an occurrence on a line of the family (`code` from Code); when the name was seen
+    // there before, returns whichever of the two goes: the later one, unless its line is preferred.
+    THostName* Add(THostName* name, TFamily family, std::uint32_t code) {
+        for (std::size_t slot = code & FMask;; slot = (slot + 1) & FMask) {
+            THostName*& kept = FNames.get()[slot];
+            if (!kept) {
+                kept = name;
+                FCodes.get()[slot] = code;
+                if (++FCount * 4 > (FMask + 1) * 3) Grow();
+                return nullptr;
+            }
+            if (FCodes.get()[slot] != code || !kept->SameHost(name) || Family(*kept->GetOwner()) != family) continue;
+            if (CompareOccurrences(*name->GetOwner(), *kept->GetOwner()) < 0) return std::exchange(kept, name);
+            return name;
+        }
+    }
+
+  private:
+    struct TFree {
+        void operator()(void* block) const noexcept { std::free(block); }
+    };
+    // Zeroed by the system as first touched, in huge pages where it can.
+    template <class T>
+    static std::unique_ptr<T[], TFree> Zeroed(std::size_t count) {
+        std::unique_ptr<T[], TFree> array(static_cast<T*>(std::calloc(count, sizeof(T))));
+        if (!array) throw std::bad_alloc();
+        AdviseHugePages(array.get(), count * sizeof(T));
+        return array;
+    }
+
+    void Allocate(std::size_t slots) {
+        FCodes = Zeroed<std::uint32_t>(slots);
+        FNames = Zeroed<THostName*>(slots);
+        FMask = slots - 1;
+    }
+
+    void Grow() {
+        const std::size_t oldSlots = FMask + 1;
+        auto codes = std::move(FCodes);
+        auto names = std::move(FNames);
+        Allocate(oldSlots * 2);
+        for (std::size_t old = 0; old < oldSlots; ++old) {
+            if (!names.get()[old]) continue;
+            std::size_t slot = codes.get()[old] & FMask;
+            while (FNames.get()[slot]) slot = (slot + 1) & FMask;
+            FCodes.get()[slot] = codes.get()[old];
+            FNames.get()[slot] = names.get()[old];
+        }
+    }
+
+    std::unique_ptr<std::uint32_t[], TFree> FCodes;
+    std::unique_ptr<THostName*[], TFree> FNames;
+    std::size_t FMask = 0;
+    std::size_t FCount = 0;
+};
+
 void FillSpecialList(std::vector<THostName*>& list, const std::vector<TSortEntry>& entries) {
     list.clear();
     list.reserve(entries.size());
@@ -245,13 +326,38 @@ std::unique_ptr<TDuplicateHostNamesList> THostsItemList::GenerateDuplicateHostNa
 }
 
 int THostsItemList::DeleteDuplicates() {
-    std::vector<TSortEntry> entries = NamesByHash(*this);
+    // The groups of the report need the sorted list; which names go does not: one pass in line
+    // order keeps, for each name and family, the occurrence the report would make its main item.
+    // Names are taken a batch at a time, so that their slots and kept names are fetched together.
+    struct TPending {
+        THostName* Name;
+        TFamily Family;
+        std::uint32_t Code;
+    };
+    TKeptNames kept(FCount);
+    std::array<TPending, 16> batch;
+    std::size_t pending = 0;
     int doomed = 0;
-    ForEachGroup(entries, [&](auto first, auto last) {
-        for (auto entry = first + 1; entry != last; ++entry) entry->Name->FDoomed = 1;
-        doomed += static_cast<int>(last - first - 1);
-    });
-    entries = {};
+    const auto settle = [&] {
+        for (std::size_t i = 0; i < pending; ++i) kept.PrefetchKept(batch[i].Code);
+        for (std::size_t i = 0; i < pending; ++i) {
+            if (THostName* loser = kept.Add(batch[i].Name, batch[i].Family, batch[i].Code)) {
+                loser->FDoomed = 1;
+                ++doomed;
+            }
+        }
+        pending = 0;
+    };
+    for (const THostsLine* line : FLines) {
+        const TFamily family = Family(*line);
+        if (family == famNone) continue;
+        for (THostName* name : line->HostNames()) {
+            batch[pending] = {name, family, TKeptNames::Code(name, family)};
+            kept.PrefetchSlot(batch[pending].Code);
+            if (++pending == batch.size()) settle();
+        }
+    }
+    settle();
     return DeleteDoomedHosts(doomed);
 }
 
