@@ -50,6 +50,7 @@ class Pool {
   public:
     void* Allocate(std::size_t sizeClass) {
         std::lock_guard lock(FMutex);
+        FBytesInUse += (sizeClass + 1) * kGranule;
         FreeBlock*& head = FFree[sizeClass];
         if (head) {
             FreeBlock* block = head;
@@ -66,9 +67,15 @@ class Pool {
 
     void Free(void* block, std::size_t sizeClass) noexcept {
         std::lock_guard lock(FMutex);
+        FBytesInUse -= (sizeClass + 1) * kGranule;
         auto* freed = static_cast<FreeBlock*>(block);
         freed->FNext = FFree[sizeClass];
         FFree[sizeClass] = freed;
+    }
+
+    std::size_t BytesInUse() {
+        std::lock_guard lock(FMutex);
+        return FBytesInUse;
     }
 
   private:
@@ -85,6 +92,7 @@ class Pool {
     std::size_t FNextSlabSize = kFirstSlabSize;
     std::byte* FSlabCursor = nullptr;
     std::size_t FSlabRemaining = 0;
+    std::size_t FBytesInUse = 0;
 };
 
 Pool& ThePool() {
@@ -111,6 +119,10 @@ void PoolFree(void* block, std::size_t size) noexcept {
         return;
     }
     ThePool().Free(block, SizeClass(size));
+}
+
+std::size_t PoolBytesInUse() {
+    return kPassThrough ? 0 : ThePool().BytesInUse();
 }
 
 }  // namespace lodestar
