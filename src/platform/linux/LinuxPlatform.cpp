@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <unistd.h>
+
 namespace lodestar {
 
 TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
@@ -10,6 +12,9 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .FileAttributes = MakeLinuxFileAttributes(),
         .FileOps = MakeLinuxFileOps(),
         .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
+        .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
+        .ServiceControl = MakeLinuxServiceControl(TBusAddress::SystemBus(), geteuid() == 0),
+        .SystemRoot = "/",
     };
 }
 
