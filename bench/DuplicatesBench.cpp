@@ -90,6 +90,12 @@ void BM_DuplicatesReportAndDelete(benchmark::State& state) {
 }
 BENCHMARK(BM_DuplicatesReportAndDelete)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_DeleteDuplicatesWithoutReport(benchmark::State& state) {
+    OnFreshList(state, LinesWithDuplicates(), hlmNormal,
+                [&](THostsItemList& list) { state.counters["duplicates"] = list.DeleteDuplicates(); });
+}
+BENCHMARK(BM_DeleteDuplicatesWithoutReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Optimize9PerLine(benchmark::State& state) {
     OnFreshList(state, LinesWithDuplicates(), hlmNormal, [&](THostsItemList& list) {
         list.Optimize(false, 9);

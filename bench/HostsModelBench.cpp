@@ -6,6 +6,7 @@
 
 #include "HostsGenerator.h"
 #include "core/HostsItemList.h"
+#include "lib/base/SmallObjectPool.h"
 
 namespace lodestar {
 namespace {
@@ -14,9 +15,10 @@ const std::vector<std::string>& Lines() {
     return bench::MillionHostsLines();
 }
 
+// The heap and the pool of lines and names, whose slabs do not come from the heap.
 std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + PoolBytesInUse();
 }
 
 // Runs first and once, in a fresh process, so that no memory freed by earlier runs is reused.

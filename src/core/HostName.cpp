@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kLocalhost = "localhost";
 constexpr std::size_t kMaxHostLength = 255;
 constexpr std::size_t kMaxLabelLength = 63;
-constexpr std::size_t kMaxStoredLength = (std::size_t{1} << 29) - 1;
+constexpr std::size_t kMaxStoredLength = (std::size_t{1} << 28) - 1;
 
 std::int32_t LocalhostHash() {
     static const std::int32_t hash = HashUtf16LE(kLocalhost);
@@ -65,7 +65,7 @@ bool IsValidHostName(std::string_view host, bool* mayContainIDNChar) {
 }
 
 THostName::THostName(std::string_view host, THostsLine* owner)
-    : FOwner(owner), FHashCode(0), FLength(static_cast<std::uint32_t>(host.size())), FFlags(0) {
+    : FOwner(owner), FHashCode(0), FLength(static_cast<std::uint32_t>(host.size())), FFlags(0), FDoomed(0) {
     char* text = Text();
     for (std::size_t i = 0; i < host.size(); ++i) {
         const char c = host[i];

@@ -46,6 +46,7 @@ class THostName : public IntrusiveListNode<THostName> {
 
   private:
     friend class THostsLine;
+    friend class THostsItemList;  // marks the names that one sweep over the lines deletes
     enum : std::uint32_t { LocalhostBit = 1, ErrorBit = 2, IdnBit = 4 };
 
     // Copies the text lower-cased into the storage behind the object.
@@ -56,8 +57,9 @@ class THostName : public IntrusiveListNode<THostName> {
 
     THostsLine* FOwner;
     std::int32_t FHashCode;
-    std::uint32_t FLength : 29;
+    std::uint32_t FLength : 28;
     std::uint32_t FFlags : 3;
+    std::uint32_t FDoomed : 1;
     // The name's bytes and a terminating zero follow the object.
 };
 

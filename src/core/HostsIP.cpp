@@ -99,22 +99,30 @@ class THostsIPManager final : public IHostsIPManager {
 
     std::shared_ptr<IHostsIP> AddIP(std::string_view trimmedText, const TParsedHostsIP& parsed) override {
         const TIPKey key = KeyOf(parsed);
-        auto it = FRecords.find(key);
-        if (it == FRecords.end()) {
-            it = FRecords.try_emplace(key, std::make_shared<THostsIP>(trimmedText, parsed)).first;
+        THostsIPRecord* record = Find(key);
+        if (!record) {
+            const auto it = FRecords.try_emplace(key, std::make_shared<THostsIP>(trimmedText, parsed)).first;
+            FLast = &*it;
+            record = &it->second;
         }
-        it->second.IncRefCount();
-        return it->second.GetIP();
+        record->IncRefCount();
+        return record->GetIP();
     }
 
-    void Clear() override { FRecords.clear(); }
+    void Clear() override {
+        FLast = nullptr;
+        FRecords.clear();
+    }
 
     void RemoveIP(const IHostsIP* AIP) override {
         if (!OffersNumericForm(AIP)) return;
-        const auto it = FRecords.find(KeyOf(*AIP));
-        if (it == FRecords.end()) return;
-        it->second.DecRefCount();
-        if (it->second.GetRefCount() == 0) FRecords.erase(it);
+        const TIPKey key = KeyOf(*AIP);
+        THostsIPRecord* record = Find(key);
+        if (!record) return;
+        record->DecRefCount();
+        if (record->GetRefCount() > 0) return;
+        FLast = nullptr;
+        FRecords.erase(key);
     }
 
     const THostsIPRecord* FindRecord(const IHostsIP* AIP) const override {
@@ -129,6 +137,16 @@ class THostsIPManager final : public IHostsIPManager {
     // The address order is needed for sorting, not for finding: a hash map keeps interning at
     // constant cost even for files with many distinct addresses.
     std::unordered_map<TIPKey, THostsIPRecord, TIPKeyHash> FRecords;
+    // Blocklists give nearly every line the same address: the record found last is tried first.
+    std::pair<const TIPKey, THostsIPRecord>* FLast = nullptr;
+
+    THostsIPRecord* Find(const TIPKey& key) {
+        if (FLast && FLast->first == key) return &FLast->second;
+        const auto it = FRecords.find(key);
+        if (it == FRecords.end()) return nullptr;
+        FLast = &*it;
+        return &it->second;
+    }
 };
 
 }  // namespace

@@ -212,6 +212,29 @@ void THostsItemList::DeleteHost(THostName* AHostname) {
     }
 }
 
+int THostsItemList::DeleteHosts(const std::vector<THostName*>& AHostnames) {
+    int marked = 0;
+    for (THostName* name : AHostnames) {
+        if (!name || name->FDoomed || !Owns(name->GetOwner())) continue;
+        name->FDoomed = 1;
+        ++marked;
+    }
+    return DeleteDoomedHosts(marked);
+}
+
+int THostsItemList::DeleteDoomedHosts(int ACount) {
+    // The lines are visited in their order: deleting a large share of a big list name by name
+    // would visit its lines in random order, one cache miss each.
+    int deleted = 0;
+    for (THostsLine* line : FLines) {
+        if (deleted == ACount) break;
+        const int removed = line->DeleteDoomedHosts();
+        deleted += removed;
+        if (removed > 0 && !line->GetFirstHostName()) DeleteItem(line);
+    }
+    return deleted;
+}
+
 int THostsItemList::DeleteLocalhost(TIPVersions AIPVersions) {
     int removed = 0;
     for (THostsLine* line : FLines) {

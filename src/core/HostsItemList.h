@@ -73,6 +73,10 @@ class THostsItemList {
     void Move(THostsLine* ItemToMove, THostsLine* NewPosition, bool InsertAfter);
     void DeleteItem(THostsLine* AHostItem);
     void DeleteHost(THostName* AHostname);
+    // Deletes the names in one pass over the lines, with every line left without names, as
+    // DeleteHost does name by name; names of other lists are left alone. Returns how many
+    // names were deleted.
+    int DeleteHosts(const std::vector<THostName*>& AHostnames);
     int DeleteLocalhost(TIPVersions AIPVersions);
     bool DeleteComments();
     bool DeleteLineComments();
@@ -86,6 +90,9 @@ class THostsItemList {
     // The duplicate names by address family; the caller owns the report, which refers to the
     // names of this list and is valid until its lines change.
     std::unique_ptr<TDuplicateHostNamesList> GenerateDuplicateHostNamesReport(int& ADuplicateCount);
+    // Deletes what the report's DeleteDuplicates would, without building the report (which holds
+    // a group object per duplicated name); returns how many names were deleted.
+    int DeleteDuplicates();
     // Packs the names of each address onto as few lines as possible, at most AHostNamesPerLine
     // (9 when 0 or less) on a line, keeping every name and their order within an address.
     void Optimize(bool ARemoveAllComments, int AHostNamesPerLine);
@@ -95,6 +102,8 @@ class THostsItemList {
     class TOptimizer;
 
     THostsLine* Adopt(std::unique_ptr<THostsLine> line);
+    // Deletes the ACount names of this list that are marked doomed, and lines left without names.
+    int DeleteDoomedHosts(int ACount);
     void Unlink(THostsLine* line);
     // A line linked into this list (a line made for the list may not be added yet).
     bool Owns(const THostsLine* line) const {

@@ -271,6 +271,21 @@ void THostsLine::DeleteHost(THostName* AHostname) {
     RecomputeFlags();
 }
 
+int THostsLine::DeleteDoomedHosts() {
+    int removed = 0;
+    for (THostName* name : FHostNames) {
+        if (!name->FDoomed) continue;
+        FHostNames.Unlink(name);
+        THostName::Destroy(name);
+        ++removed;
+    }
+    if (removed > 0) {
+        ForgetSpecialList();
+        RecomputeFlags();
+    }
+    return removed;
+}
+
 int THostsLine::DeleteLocalhost() {
     int removed = 0;
     for (THostName* name : FHostNames) {

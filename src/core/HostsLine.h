@@ -109,6 +109,8 @@ class THostsLine : public IntrusiveListNode<THostsLine> {
     void RecomputeFlags();
     void ReleaseAddress();
     void FreeHostNames();
+    // Deletes the names marked doomed; returns how many.
+    int DeleteDoomedHosts();
     void ForgetSpecialList();
     bool SetParsedIP(std::string_view trimmedText, const TParsedHostsIP& parsed);
     void UpdateAdditionalInfo(std::string_view comment, std::string_view originalLine);

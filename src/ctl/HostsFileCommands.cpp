@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "core/HostnameCounter.h"
-#include "core/HostsDuplicates.h"
 #include "core/HostsScanner.h"
 #include "ctl/CtlArguments.h"
 #include "ctl/CtlCommand.h"
@@ -94,10 +93,8 @@ int Scan(const THostsFileContext& context) {
 
 int Dedup(const THostsFileContext& context) {
     int removed = 0;
-    const int result = Rewrite(context, hlmNormal, [&](THostsItemList& hosts) {
-        int duplicates = 0;
-        removed = hosts.GenerateDuplicateHostNamesReport(duplicates)->DeleteDuplicates();
-    });
+    const int result =
+        Rewrite(context, hlmNormal, [&](THostsItemList& hosts) { removed = hosts.DeleteDuplicates(); });
     if (result == cecSuccess) context.Err << removed << " duplicate host names removed\n";
     return result;
 }

@@ -69,6 +69,11 @@ TEST(HostsDuplicates, DeletingKeepsTheMostPreferredOccurrence) {
         EXPECT_EQ(report->DeleteDuplicates(), c.count);
         EXPECT_EQ(Lines(list), c.expected);
         EXPECT_EQ(report->GetDuplicateCount(), 0);
+
+        THostsItemList direct;  // deleting without a report ends the same
+        AddReadLines(direct, c.lines);
+        EXPECT_EQ(direct.DeleteDuplicates(), c.count);
+        EXPECT_EQ(Lines(direct), c.expected);
     }
 }
 

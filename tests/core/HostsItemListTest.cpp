@@ -158,6 +158,30 @@ TEST(HostsItemList, DeletingLinesAndNames) {
     EXPECT_EQ(list.GetIPManager()->CountRecords(), 0u);
 }
 
+// Many names deleted in one pass over the lines end as deleting them one by one would.
+TEST(HostsItemList, DeletingManyNamesAtOnce) {
+    THostsItemList list;
+    Fill(list, {"0.0.0.0 localhost a", "127.0.0.1 localhost", "0.0.0.0 b bad!name", "0.0.0.0 c d"});
+    THostsLine* first = list.GetFirstLine();
+    THostsLine* third = first->NextLine()->NextLine();
+    THostsLine* last = list.GetLastLine();
+    ASSERT_TRUE(first->HasLocalhost());
+    ASSERT_TRUE(third->HasErrors());
+    THostsItemList other;
+    THostsLine* foreign = other.AddItem("0.0.0.0 e");
+    const std::vector<THostName*> names = {first->GetFirstHostName(), third->GetLastHostName(),
+                                           last->GetFirstHostName(),  last->GetLastHostName(),
+                                           last->GetFirstHostName(),  foreign->GetFirstHostName(),
+                                           nullptr};
+    EXPECT_EQ(list.DeleteHosts(names), 4);  // a name given twice goes once; others' names stay
+    EXPECT_EQ(Lines(list), (Texts{"0.0.0.0 a", "127.0.0.1 localhost", "0.0.0.0 b"}));
+    EXPECT_FALSE(first->HasLocalhost());
+    EXPECT_FALSE(third->HasErrors());
+    EXPECT_EQ(list.CountItems(), 3);
+    EXPECT_EQ(Lines(other), (Texts{"0.0.0.0 e"}));
+    EXPECT_EQ(list.DeleteHosts({}), 0);
+}
+
 // Every line of a list shares one address object per distinct address, and the manager counts
 // exactly the lines that use it, whatever the lines went through.
 TEST(HostsItemList, InterningCounts) {
@@ -207,6 +231,9 @@ TEST(HostsItemList, SpecialListIsClearedWhenNamesGo) {
     list.DeleteSpecialItem(0);
     EXPECT_EQ(list.SpecialItems(0)->GetHost(), "b");
     list.DeleteHost(list.FindHost("a"));
+    EXPECT_EQ(list.CountSpecialItems(), 0);
+    fill();
+    list.DeleteHosts({list.FindHost("b")});
     EXPECT_EQ(list.CountSpecialItems(), 0);
     fill();
     list.DeleteLineComments();

@@ -1,10 +1,14 @@
 #include "lib/base/SmallObjectPool.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
-#include <memory>
+#include <cstdint>
 #include <mutex>
 #include <new>
-#include <vector>
+
+#include "lib/base/HugePages.h"
 
 namespace lodestar {
 namespace {
@@ -25,7 +29,25 @@ constexpr bool kPassThrough = false;
 constexpr std::size_t kGranule = 8;
 constexpr std::size_t kLargestPooled = 512;
 constexpr std::size_t kClassCount = kLargestPooled / kGranule;
-constexpr std::size_t kSlabSize = 256 * 1024;
+constexpr std::size_t kFirstSlabSize = 256 * 1024;
+constexpr std::size_t kLargestSlabSize = 16 * 1024 * 1024;
+constexpr std::uintptr_t kHugePageSize = 2 * 1024 * 1024;
+
+// A slab straight from the system, aligned to a huge page so that all of it can have them: a
+// million-line model then pays one page fault per 2 MiB instead of one per 4 KiB, and on
+// virtual machines a fault costs more than filling its page. Slabs are never given back.
+std::byte* MapSlab(std::size_t size) {
+    const std::size_t mappedSize = size + kHugePageSize;
+    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    if (aligned > begin) munmap(mapped, aligned - begin);
+    munmap(reinterpret_cast<void*>(aligned + size), begin + mappedSize - (aligned + size));
+    auto* slab = reinterpret_cast<std::byte*>(aligned);
+    AdviseHugePages(slab, size);
+    return slab;
+}
 
 struct FreeBlock {
     FreeBlock* FNext;
@@ -35,6 +57,7 @@ class Pool {
   public:
     void* Allocate(std::size_t sizeClass) {
         std::lock_guard lock(FMutex);
+        FBytesInUse += (sizeClass + 1) * kGranule;
         FreeBlock*& head = FFree[sizeClass];
         if (head) {
             FreeBlock* block = head;
@@ -51,24 +74,32 @@ class Pool {
 
     void Free(void* block, std::size_t sizeClass) noexcept {
         std::lock_guard lock(FMutex);
+        FBytesInUse -= (sizeClass + 1) * kGranule;
         auto* freed = static_cast<FreeBlock*>(block);
         freed->FNext = FFree[sizeClass];
         FFree[sizeClass] = freed;
     }
 
+    std::size_t BytesInUse() {
+        std::lock_guard lock(FMutex);
+        return FBytesInUse;
+    }
+
   private:
     void NewSlab() {
-        // The unused tail of the old slab is small against the slab; it is simply left.
-        FSlabs.push_back(std::make_unique_for_overwrite<std::byte[]>(kSlabSize));
-        FSlabCursor = FSlabs.back().get();
-        FSlabRemaining = kSlabSize;
+        // The unused tail of the old slab is small against the slab; it is simply left. Slabs
+        // grow, so that a small hosts file keeps a small pool.
+        FSlabCursor = MapSlab(FNextSlabSize);
+        FSlabRemaining = FNextSlabSize;
+        FNextSlabSize = std::min(FNextSlabSize * 2, kLargestSlabSize);
     }
 
     std::mutex FMutex;
     std::array<FreeBlock*, kClassCount> FFree{};
-    std::vector<std::unique_ptr<std::byte[]>> FSlabs;
+    std::size_t FNextSlabSize = kFirstSlabSize;
     std::byte* FSlabCursor = nullptr;
     std::size_t FSlabRemaining = 0;
+    std::size_t FBytesInUse = 0;
 };
 
 Pool& ThePool() {
@@ -95,6 +126,10 @@ void PoolFree(void* block, std::size_t size) noexcept {
         return;
     }
     ThePool().Free(block, SizeClass(size));
+}
+
+std::size_t PoolBytesInUse() {
+    return kPassThrough ? 0 : ThePool().BytesInUse();
 }
 
 }  // namespace lodestar

@@ -14,5 +14,8 @@ namespace lodestar {
 
 void* PoolAllocate(std::size_t size);
 void PoolFree(void* block, std::size_t size) noexcept;
+// The bytes of the blocks handed out and not yet freed: what the model costs beyond the heap,
+// since slabs come straight from the system.
+std::size_t PoolBytesInUse();
 
 }  // namespace lodestar
