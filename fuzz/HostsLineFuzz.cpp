@@ -1,6 +1,6 @@
 // One hosts line as the editor or a reader hands it to the model. The written form of the parsed
 // line must parse back to the same line and the same written form; well-formed UTF-8 stays
-// well-formed; an address taken as valid is one.
+// well-formed; an address taken as valid is one, with nothing hidden behind a zero byte.
 
 #include <memory>
 #include <optional>
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(fuzz::IsWellFormedUtf8(written), "well-formed UTF-8 is written well-formed");
     }
     if (line.HasValidIP()) {
-        fuzz::Require(IsValidHostsIP(line.GetIPAddr()->GetIP()), "an address taken as valid is valid");
+        const std::string& ip = line.GetIPAddr()->GetIP();
+        // inet_pton stops at a zero byte; the text after it must not ride along.
+        fuzz::Require(ip.find('\0') == std::string::npos && IsValidHostsIP(ip), "an address taken as valid is valid");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/SafeFileCopy.h"
 #include "lib/base/HugePages.h"
 #include "lib/text/TextCodec.h"
+#include "lib/text/TextFileAnalysis.h"
 #include "lib/base/TextUtils.h"
 
 namespace lodestar {
@@ -136,13 +137,20 @@ std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
         line->AppendTo(text);
         text.append(lineBreak);
     }
-    if (IsUtf8(encoding)) return text;
     // Text read byte for byte goes back byte for byte; a character added since that one byte
     // cannot hold makes the file UTF-8 rather than a '?'.
     if (encoding == TFileEncoding::feLatin1 && !FitsLatin1(text)) encoding = TFileEncoding::feUtf8NoMark;
+    // A file without a mark whose first line begins with bytes that spell one (U+FEFF, or thorn
+    // and y with diaeresis kept byte for byte) would read back as marked, as UTF-16 at worst:
+    // it is written as UTF-8 with its mark instead, which keeps every character.
+    const std::string_view utf8Mark = ByteOrderMark(TFileEncoding::feUtf8);
+    if (encoding == TFileEncoding::feUtf8NoMark && FindByteOrderMark(text)) text.insert(0, utf8Mark);
+    if (IsUtf8(encoding)) return text;
     std::string bytes(ByteOrderMark(encoding));
     AppendEncodedText(bytes, text, encoding);
-    return bytes;
+    if (!ByteOrderMark(encoding).empty() || !FindByteOrderMark(bytes)) return bytes;
+    text.insert(0, utf8Mark);
+    return text;
 }
 
 bool THostsFileWriter::SaveToStream(std::ostream& AStream, TFileEncoding AEncoding) {

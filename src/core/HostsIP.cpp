@@ -156,6 +156,8 @@ std::optional<TParsedHostsIP> ParseHostsIP(std::string_view text) {
     if (text == "0.0.0.0" || text == "0") return MakeIPv4(0, 0, 0, 0);
     if (text == "127.0.0.1") return MakeIPv4(127, 0, 0, 1);
     if (text.empty() || text.size() >= INET6_ADDRSTRLEN + 8) return std::nullopt;
+    // inet_pton reads up to the first zero byte: "1.2.3.4\0junk" would pass as 1.2.3.4.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string zeroTerminated(text);
     TParsedHostsIP parsed;
     if (inet_pton(AF_INET, zeroTerminated.c_str(), parsed.Bytes.data()) == 1) {

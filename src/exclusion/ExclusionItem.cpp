@@ -48,7 +48,11 @@ bool TExclusionItem::SetExclusion(std::string_view AValue, TExclusionItemFormat 
     if (AValue.empty()) return false;
     if (AFormat == eifPcre) {
         const std::string_view pattern = TrimControl(AValue);
-        if (pattern.empty()) return false;
+        // The stored XML form would cut the rule at a zero byte and turn a CR into a line feed,
+        // changing what it names; host names hold neither, and an expression still names them
+        // by their escapes.
+        if (pattern.empty() || pattern.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos)
+            return false;
         auto regex = TExclusionRegex::Compile(pattern);
         if (!regex) return false;
         FExclusion = pattern;

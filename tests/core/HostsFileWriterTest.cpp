@@ -270,5 +270,35 @@ TEST(HostsFileRoundTrip, RealListsReadBackTheSameAndUnchangedListsByteForByte) {
     EXPECT_GE(byteForByte, 1);
 }
 
+// A list in fix mode writes a broken line as it stands, so a first line may begin with bytes that
+// spell a byte order mark: U+FEFF, or the characters thorn and y with diaeresis of a file kept
+// byte for byte (FE FF). The written file must not read back as one whose mark they are (as
+// UTF-16, or with a first line that lost its U+FEFF).
+TEST(HostsFileWriter, FirstLineNeverReadsAsAMark) {
+    THostsFolder folder;
+    const struct {
+        std::string first;
+        TFileEncoding encoding;
+    } cases[] = {
+        {"\xEF\xBB\xBF# begins with U+FEFF", feUtf8NoMark},
+        {"\xEF\xBB\xBF# begins with U+FEFF", feUtf8},
+        {"\xEF\xBB\xBF# begins with U+FEFF", feUtf16LE},
+        // What follows the two bytes is, by length, well-formed UTF-16 too.
+        {"\xC3\xBE\xC3\xBF# thorn", feLatin1},
+        {"\xC3\xBF\xC3\xBE# thorn", feLatin1},
+    };
+    for (const auto& c : cases) {
+        THostsItemList list(hlmFix);
+        LoadLines(list, {c.first, "0.0.0.0 a.example"});
+        ASSERT_EQ(Lines(list).front(), c.first);
+        std::ostringstream out;
+        ASSERT_TRUE(THostsFileWriter(folder.Platform, &list).SaveToStream(out, c.encoding));
+        THostsItemList again(hlmFix);
+        std::istringstream in(out.str());
+        ASSERT_TRUE(THostsFileDefaultReader(&again).LoadFromStream(in)) << c.first;
+        EXPECT_EQ(Lines(again), Lines(list)) << c.first;
+    }
+}
+
 }  // namespace
 }  // namespace lodestar

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace lodestar {
@@ -15,8 +16,9 @@ std::shared_ptr<THostsIP> Ip(std::string_view text, bool acceptInvalid = true) {
 }
 
 TEST(HostsIP, ClassifiesAddressTexts) {
+    using namespace std::string_view_literals;
     struct Case {
-        const char* text;
+        std::string_view text;
         std::uint16_t flags;
     } cases[] = {
         {"0", 2},
@@ -50,6 +52,10 @@ TEST(HostsIP, ClassifiesAddressTexts) {
         {" 1.2.3.4", 0x8000},
         {"", 0x8000},
         {"fe80::1%eth0", 0x8000},
+        // Nothing after a zero byte may ride along on the address before it.
+        {"1.2.3.4\0junk"sv, 0x8000},
+        {"::1\0"sv, 0x8000},
+        {"127.0.0.1\0"sv, 0x8000},
     };
     for (const auto& c : cases) {
         THostsIP ip;

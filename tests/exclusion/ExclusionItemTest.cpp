@@ -38,6 +38,10 @@ TEST(ExclusionItem, ParsesRulesAndRefusesInvalidOnes) {
         {"", eifPcre, false, etWildcardNone, ""},
         {"(unclosed", eifPcre, false, etWildcardNone, ""},
         {"a\\C", eifPcre, false, etWildcardNone, ""},  // \C could split a character
+        // The stored form cannot hold these two unchanged; an expression names them by escapes.
+        {std::string("^tracker\0$", 10), eifPcre, false, etWildcardNone, ""},
+        {"^a\rb$", eifPcre, false, etWildcardNone, ""},
+        {"^a\\x00\\rb$", eifPcre, true, etPcre, "^a\\x00\\rb$"},
     };
     for (const TParseCase& c : cases) {
         TExclusionItem item;

@@ -140,6 +140,9 @@ TEST(IniDocument, RefusesWhatWouldBreakTheFile) {
     EXPECT_FALSE(ini.WriteString("Main", "[x", "1"));
     EXPECT_FALSE(ini.WriteString("Main", ";x", "1"));
     EXPECT_FALSE(ini.WriteString("Ma]in", "x", "1"));
+    // Section names are read trimmed: one with blanks at its ends would not be found again.
+    EXPECT_FALSE(ini.WriteString(" Main", "y", "1"));
+    EXPECT_FALSE(ini.WriteString("Other\t", "y", "1"));
     EXPECT_FALSE(ini.WriteString("", "x", "1"));
     EXPECT_FALSE(ini.WriteString("Main", "x", "carriage\rreturn"));
     EXPECT_EQ(ini.SaveToText(), before);
@@ -147,6 +150,20 @@ TEST(IniDocument, RefusesWhatWouldBreakTheFile) {
     ini.DeleteKey("MAIN", "X");
     EXPECT_FALSE(ini.ValueExists("Main", "x"));
     EXPECT_EQ(ini.SaveToText(), "[Main]\n");
+}
+
+// Carriage returns at the end of a line belong to its line end, however many there are and
+// whatever ends the other lines, so a value never ends in one and reads back the same once saved.
+TEST(IniDocument, CarriageReturnsEndingALineAreNoPartOfIt) {
+    for (const std::string text : {"[A]\nk=v\r\r", "[A]\r\nk=v\r\r\r\n", "[A]\nk=v\r\n[B]\nj=w\r\r\n"}) {
+        TIniDocument ini;
+        ini.LoadFromText(text);
+        EXPECT_EQ(ini.ReadValue("A", "k"), "v");
+        TIniDocument reread;
+        reread.LoadFromText(ini.SaveToText());
+        EXPECT_EQ(reread.ReadValue("A", "k"), "v");
+        EXPECT_EQ(reread.SaveToText(), ini.SaveToText());
+    }
 }
 
 TEST(IniDocument, FilesAreReadAndReplacedWhole) {

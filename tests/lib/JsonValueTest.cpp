@@ -105,6 +105,19 @@ TEST(JsonValue, KeepsMembersSortedInUtf16Order) {
     EXPECT_EQ(object->GetValues("A")->IsUndefined(), true);  // names are case-sensitive
 }
 
+// A byte outside a well-formed sequence decodes as the code point of its value, so "\xC3" and
+// "\xC3\x83" (U+00C3) take the same place in the order; they are still two names, each found.
+TEST(JsonValue, MalformedNamesAreNamesOfTheirOwn) {
+    const IVellJsonValuePtr object = TVellJson::NewValue();
+    const std::vector<std::string> names{"\xC3\x83", "\xC3", "\xC2\x80", "\x80", "a\xFF", "a\xC3\xBF"};
+    for (const std::string& name : names) object->Add(name, TVellJson::NewValue(name));
+    EXPECT_EQ(object->Count(), static_cast<int>(names.size()));
+    for (const std::string& name : names) EXPECT_EQ(object->GetValues(name)->AsString(), name) << name;
+    object->Add("\xC3", TVellJson::NewValue(2));  // replaces in place
+    EXPECT_EQ(object->Count(), static_cast<int>(names.size()));
+    EXPECT_EQ(object->GetValues("\xC3")->AsInteger(), 2);
+}
+
 TEST(JsonValue, ChangesTypeForContainers) {
     const IVellJsonValuePtr element = TVellJson::NewValue(1);
     const IVellJsonValuePtr value = TVellJson::NewValue("text");

@@ -48,8 +48,8 @@ TEST(JsonWriter, LaysOutDocuments) {
         {R"(["\b\t\n\f\r\"\\\/\u0001é"])",
          {jwoArraySingleLine},
          "[ \"\\b\\t\\n\\f\\r\\\"\\\\/\x01\xC3\xA9\" ]\r\n"},
-        // Names are written as stored, without escaping.
-        {R"({"a\"b": 1})", {jwoArraySingleLine}, "{\r\n\t\"a\"b\": 1\r\n}\r\n"},
+        // Names are escaped as strings are, so that the document reads back.
+        {R"({"a\"b\\c": 1})", {jwoArraySingleLine}, "{\r\n\t\"a\\\"b\\\\c\": 1\r\n}\r\n"},
     };
     for (const auto& [json, options, text] : cases)
         EXPECT_EQ(Written(TVellJson::Parse(json), options), text) << json;
@@ -65,13 +65,13 @@ TEST(JsonWriter, WritesWhatOnlyTheInterfaceCanBuild) {
     // Numbers that are not finite have no JSON text; "null" keeps the document readable.
     EXPECT_EQ(Written(document), "[ null, null, null, null ]\r\n");
     EXPECT_EQ(Written(TVellJson::NewValue()->Add("a\r\nb", TVellJson::NewValue(1))),
-              "{\r\n\t\"a\r\nb\": 1\r\n}\r\n");
+              "{\r\n\t\"a\\r\\nb\": 1\r\n}\r\n");
     EXPECT_EQ(Written(nullptr), "");
 }
 
 TEST(JsonWriter, RoundTripsThroughTheParser) {
     const char* const json =
-        R"({"name": "x\ty\u00e9\ud83d\ude00", "list": [1, 2.5, -3e-9, true, false, {"k": [[], {}]}], "o": {"n": 0.1}})";
+        R"({"name": "x\ty\u00e9\ud83d\ude00", "q\"b\\s\nl\u0001": 1, "list": [1, 2.5, -3e-9, true, false, {"k": [[], {}]}], "o": {"n": 0.1}})";
     const std::string text = Written(TVellJson::Parse(json), {});
     EXPECT_EQ(Written(TVellJson::Parse(text), {}), text);
 }

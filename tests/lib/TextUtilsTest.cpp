@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace lodestar {
 namespace {
 
@@ -13,6 +16,31 @@ TEST(TextUtils, WhitespaceSet) {
     for (char32_t c : {U'a', U'\0', U'\x1F', U'\u200B', U'\uFEFF', U'\u00AD', U'#'}) {
         EXPECT_FALSE(IsUnicodeWhitespace(c)) << static_cast<unsigned>(c);
     }
+}
+
+// International names hold bytes A0 and 85 inside their characters (à is C3 A0, х is D1 85); a
+// token ends only at a whole white-space character, never inside another character, and a byte
+// outside any well-formed sequence is no white space either.
+TEST(TextUtils, TokensSplitAtWholeWhitespaceCharacters) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"voil\xC3\xA0.example \xC3\x85re.example\t\xC5\xA0koda.example",
+         {"voil\xC3\xA0.example", "\xC3\x85re.example", "\xC5\xA0koda.example"}},
+        {"\xD1\x85.example\xE2\x80\x83\xD0\xA0.example", {"\xD1\x85.example", "\xD0\xA0.example"}},
+        {"a\xC2\xA0" "b\xC2\x85" "c", {"a", "b", "c"}},  // U+00A0 and U+0085 themselves
+        {"lone\xA0" "byte and\x85" "this", {"lone\xA0" "byte", "and\x85" "this"}},
+        {" \xE2\x80\xA8 ", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> tokens;
+        TWhitespaceTokens splitter(c.text);
+        for (std::string_view token; splitter.Next(token);) tokens.emplace_back(token);
+        EXPECT_EQ(tokens, c.tokens) << c.text;
+    }
+    EXPECT_EQ(WhitespaceLengthAt("\xA0", 0), 0u);
+    EXPECT_EQ(WhitespaceLengthAt("\xC2\xA0", 0), 2u);
 }
 
 TEST(TextUtils, Utf16LengthCountsCodeUnits) {

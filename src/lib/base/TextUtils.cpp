@@ -62,8 +62,11 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
 std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) return (lead == ' ' || (lead >= 9 && lead <= 13)) ? 1 : 0;
+    // A byte outside a well-formed sequence (a continuation byte such as the A0 of "à" among
+    // them) is no character, so no white space.
     std::size_t next = pos;
-    return IsUnicodeWhitespace(DecodeUtf8(text, next)) ? next - pos : 0;
+    const char32_t c = DecodeUtf8(text, next);
+    return next - pos > 1 && IsUnicodeWhitespace(c) ? next - pos : 0;
 }
 
 bool TWhitespaceTokens::Next(std::string_view& token) {
@@ -74,7 +77,8 @@ bool TWhitespaceTokens::Next(std::string_view& token) {
     }
     if (FPos >= FText.size()) return false;
     const std::size_t start = FPos;
-    while (FPos < FText.size() && WhitespaceLengthAt(FText, FPos) == 0) ++FPos;
+    // Whole characters at a time, so that a token never ends inside one.
+    while (FPos < FText.size() && WhitespaceLengthAt(FText, FPos) == 0) DecodeUtf8(FText, FPos);
     token = FText.substr(start, FPos - start);
     return true;
 }

@@ -13,10 +13,12 @@ namespace lodestar {
 // categories Zs, Zl and Zp.
 bool IsUnicodeWhitespace(char32_t c);
 
-// The byte length of the white-space character at `pos`, or 0 when there is none there.
+// The byte length of the white-space character at `pos`, or 0 when there is none there (a byte
+// that is not part of a well-formed UTF-8 sequence is never white space).
 std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos);
 
-// Splits a text into its runs of characters that are not white space, in order.
+// Splits a text into its runs of characters that are not white space, in order; a token ends
+// only at a whole white-space character.
 class TWhitespaceTokens {
   public:
     explicit TWhitespaceTokens(std::string_view text) : FText(text) {}

@@ -57,8 +57,10 @@ std::string Concat(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
+// Names are read trimmed, so one with blanks at its ends would not be found again.
 bool IsValidSectionName(std::string_view name) {
-    return !Trim(name).empty() && name.find(']') == std::string_view::npos && !HasLineBreak(name);
+    return !name.empty() && Trim(name).size() == name.size() && name.find(']') == std::string_view::npos &&
+           !HasLineBreak(name);
 }
 
 }  // namespace
@@ -91,7 +93,10 @@ void TIniDocument::LoadFromText(std::string_view text) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+        // Every CR at the end belongs to the line end ("\r\r\n" from a converted file): kept in
+        // the line, it would be written before the line end chosen for the whole document and
+        // read back differently.
+        while (line.ends_with('\r')) line.remove_suffix(1);
 
         const std::string_view trimmed = Trim(line);
         if (trimmed.starts_with('[')) {

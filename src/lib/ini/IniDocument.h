@@ -41,7 +41,7 @@ class TIniDocument {
     // section at the end when it is missing). A value that would not read back the same (white
     // space or quotes at its ends) is written in quotes. False, changing nothing, for names or
     // values that would break the file: line breaks, a key that is blank, holds "=" or starts
-    // like a comment or section, a section name that holds "]".
+    // like a comment or section, a section name that holds "]" or has blanks at its ends.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInteger(std::string_view section, std::string_view key, int value);
     bool WriteBool(std::string_view section, std::string_view key, bool value);  // "1" or "0"

@@ -20,7 +20,10 @@ std::pair<char32_t, char32_t> Utf16Units(char32_t c) {
     return {0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF)};
 }
 
-// Ordinal comparison of the UTF-16 forms, the order in which object members are kept.
+// Ordinal comparison of the UTF-16 forms, the order in which object members are kept. A byte
+// outside a well-formed sequence counts as the code point of its value, so a malformed name can
+// tie with a well-formed one ("\xC3" and "\xC3\x83"); the bytes then decide, so that only equal
+// names compare equal and the sorted members find each name again.
 int CompareNames(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
@@ -30,7 +33,9 @@ int CompareNames(std::string_view a, std::string_view b) {
         if (x != y) return Utf16Units(x) < Utf16Units(y) ? -1 : 1;
     }
     if (i < a.size()) return 1;
-    return j < b.size() ? -1 : 0;
+    if (j < b.size()) return -1;
+    const int bytes = a.compare(b);
+    return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
 }
 
 IVellJsonValuePtr NewUndefined() {

@@ -117,9 +117,8 @@ void TVellJsonWriter::LoadJSON(const IVellJsonValuePtr& root) {
                 container.WroteMember = true;
                 out += kLineBreak;
                 out += GetIndent(level + 1);
-                out += '"';
-                out += pair.Name;
-                out += "\": ";
+                AppendString(out, pair.Name);
+                out += ": ";
                 writeValue(pair.Value, level + 1);
                 continue;
             }

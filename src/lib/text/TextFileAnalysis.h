@@ -26,6 +26,14 @@ inline constexpr std::array<TByteOrderMark, 5> kByteOrderMarks{{
     {"\xEF\xBB\xBF", TTextEncoding::teUTF8},
 }};
 
+// The mark that `bytes` begin with, or null.
+inline const TByteOrderMark* FindByteOrderMark(std::string_view bytes) {
+    for (const TByteOrderMark& mark : kByteOrderMarks) {
+        if (bytes.starts_with(mark.Bytes)) return &mark;
+    }
+    return nullptr;
+}
+
 // Checks bytes fed one by one against one encoding. Zero characters fail every encoding.
 // UTF-8 must be well formed (no overlong forms, surrogates or values above U+10FFFF), so that
 // text taken as UTF-8 is written back unchanged; UTF-16 needs well-formed surrogate pairs and

@@ -27,10 +27,9 @@ struct TTextLayout {
 
 // The encoding the byte order mark at the start of `head` names.
 std::optional<TTextLayout> LayoutFromMark(std::string_view head) {
-    for (const TByteOrderMark& mark : kByteOrderMarks) {
-        if (head.starts_with(mark.Bytes)) return TTextLayout{mark.Encoding, mark.Bytes.size()};
-    }
-    return std::nullopt;
+    const TByteOrderMark* mark = FindByteOrderMark(head);
+    if (!mark) return std::nullopt;
+    return TTextLayout{mark->Encoding, mark->Bytes.size()};
 }
 
 class TTextReading {
