@@ -66,10 +66,11 @@ std::vector<std::string> SplitShellCommandLine(std::string_view text) {
             } else if (text[i] == '"') {
                 if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
                     arg += '"';
+                    i += 2;
+                } else {
+                    quoted = !quoted;
                     ++i;
                 }
-                quoted = !quoted;
-                ++i;
             } else {
                 arg += text[i++];
             }

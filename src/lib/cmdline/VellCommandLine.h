@@ -19,7 +19,7 @@ using TVellCommandLineOptions = TEnumSet<TVellCommandLineOption>;
 // The Windows shell's rules: white space (blank, tab) separates arguments except inside quotes;
 // 2n backslashes before a quote give n backslashes and the quote opens or closes quoting; 2n+1
 // give n backslashes and a literal quote; other backslashes are literal; a doubled quote inside
-// quotes gives one quote and ends the quoting. The first piece follows the shell's rule for a
+// quotes gives one quote and the quoting goes on. The first piece follows the shell's rule for a
 // program name: up to the next quote when it starts with one, else up to white space, no
 // escapes. An empty or blank text gives no pieces.
 std::vector<std::string> SplitShellCommandLine(std::string_view ACmdLine);

@@ -206,8 +206,9 @@ class TSocketListener final : public IInstanceListener {
             if (!ReadFrame(peer.Get(), stop, frame) || frame.empty()) continue;
             auto message = ParseFrame(frame);
             const char answer = message ? 1 : 0;
-            WriteAll(peer.Get(), std::string_view(&answer, 1));
+            // Handed on before the answer, so that a sender who has its answer knows it is queued.
             if (message) deliver(std::move(*message));
+            WriteAll(peer.Get(), std::string_view(&answer, 1));
         }
     }
 
@@ -267,7 +268,10 @@ class TSocketSingleInstance final : public ISingleInstance {
             return claim;
         }
         const std::string path = SocketPath(ALevel);
-        const TFileLock lock(path + ".lock", std::nullopt);
+        // A root instance acting for the user leaves the lock file to the user, who locks it too.
+        std::optional<TFileOwner> lockOwner;
+        if (FOwnUid != FFolder.Owner) lockOwner = TFileOwner{.Uid = FFolder.Owner, .Gid = static_cast<unsigned>(-1)};
+        const TFileLock lock(path + ".lock", lockOwner);
         if (!lock.Locked()) {
             claim.Problem = "cannot lock " + path + ".lock: " + std::strerror(errno);
             return claim;
