@@ -45,7 +45,10 @@ TStartupFigures ShowUntilCounted(TMainWindowRun& ARun, TClock::time_point AStart
     QEventLoop loop;
     ARun.Window->show();
     // Shown once the event loop has handled the show.
-    QTimer::singleShot(0, &loop, [&] { figures.ShownMs = MsSince(AStart); });
+    QTimer::singleShot(0, &loop, [&] {
+        figures.ShownMs = MsSince(AStart);
+        figures.CountingWhenShown = ARun.Controller->State().CountText == "Counting...";
+    });
     // The lateness of a 10 ms timer is how long the GUI thread was busy with something else.
     constexpr auto kTick = std::chrono::milliseconds(10);
     QTimer ticker;

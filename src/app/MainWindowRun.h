@@ -28,6 +28,7 @@ struct TStartupFigures {
     double ShownMs = -1;
     double CountedMs = -1;  // -1: the count did not end in time
     double LongestStallMs = 0;
+    bool CountingWhenShown = false;  // the window came up saying "Counting..."
 };
 
 // Shows the window (FinalizeInit done) and runs the event loop until the start-up count has
