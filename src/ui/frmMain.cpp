@@ -178,9 +178,9 @@ void TfrmMain::BuildLayout() {
     pnlToolbar->setObjectName("pnlToolbar");
     auto* toolbar = new QHBoxLayout(pnlToolbar);
     toolbar->setContentsMargins(4, 4, 4, 4);
-    toolbar->addWidget(ToolbarButton("btEditor", "Editor"));
-    toolbar->addWidget(ToolbarButton("btBackupManager", "Backup Manager"));
-    toolbar->addWidget(ToolbarButton("btOptions", "Options"));
+    toolbar->addWidget(ToolbarButton("btEditor", "E&ditor"));
+    toolbar->addWidget(ToolbarButton("btBackupManager", "&Backup Manager"));
+    toolbar->addWidget(ToolbarButton("btOptions", "&Options"));
     toolbar->addStretch();
     pnlStatus = new QFrame;
     pnlStatus->setObjectName("pnlStatus");

@@ -55,12 +55,17 @@ struct TInbox {
     std::vector<TInstanceMessage> Messages;
 };
 
-// Sends raw bytes to the socket and returns the answer byte, or -1 when none came.
-int SendRaw(const std::string& path, const std::string& bytes) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+sockaddr_un Address(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// Sends raw bytes to the socket and returns the answer byte, or -1 when none came.
+int SendRaw(const std::string& path, const std::string& bytes) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = Address(path);
     int answer = -1;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -153,9 +158,7 @@ TEST(SingleInstance, FramesTheReceiverRefuses) {
     for (const auto& c : cases) EXPECT_EQ(SendRaw(path, c.bytes), c.answer) << c.what;
     // A peer that says nothing holds the receiver up for no more than a moment.
     const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const sockaddr_un address = Address(path);
     ASSERT_EQ(connect(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(SendRaw(path, relay + std::string("ok\0\0", 4)), 1);
     close(silent);
@@ -171,9 +174,7 @@ TEST(SingleInstance, StaleSocketIsReplaced) {
     // What a killed instance leaves: a bound socket file that no one listens on.
     const std::string path = folder + std::string(kUserModeSocket);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const sockaddr_un address = Address(path);
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     close(fd);
     auto instances = Instances(runtime);
