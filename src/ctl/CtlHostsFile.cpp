@@ -24,6 +24,21 @@ const char* ReadFailure(TVellTextReadResult result) {
     }
 }
 
+// Says why a save failed and who holds the file open; false.
+bool ReportSaveFailure(const std::string& file, THostsFileWriterResult result, std::error_code cause,
+                       const TPlatform& platform, std::ostream& err) {
+    err << kProgram << file << ": cannot be written";
+    if (cause) err << " (" << cause.message() << ")";
+    err << " [error " << static_cast<int>(result) << "]\n";
+    TFileInUseProcessListArray holders;
+    if (GetFileInUseProcessList(platform, file, holders)) {
+        err << "  it is open in:";
+        for (const auto& holder : holders) err << ' ' << holder.GetNameOrPath();
+        err << '\n';
+    }
+    return false;
+}
+
 }  // namespace
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
@@ -56,17 +71,14 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     THostsFileWriter writer(APlatform, &AHosts);
     writer.SetCreateBackup(ABackup);
     const THostsFileWriterResult result = writer.SaveToFile(AFile, AHosts.GetEncoding());
-    if (result == hfwrSuccess) return true;
-    err << kProgram << AFile << ": cannot be written";
-    if (const std::error_code cause = writer.GetLastError()) err << " (" << cause.message() << ")";
-    err << " [error " << static_cast<int>(result) << "]\n";
-    TFileInUseProcessListArray holders;
-    if (GetFileInUseProcessList(APlatform, AFile, holders)) {
-        err << "  it is open in:";
-        for (const auto& holder : holders) err << ' ' << holder.GetNameOrPath();
-        err << '\n';
-    }
-    return false;
+    return result == hfwrSuccess || ReportSaveFailure(AFile, result, writer.GetLastError(), APlatform, err);
+}
+
+bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
+                      std::ostream& err) {
+    std::error_code cause;
+    const THostsFileWriterResult result = SaveHostsFileBytes(APlatform, AFile, ABytes, ABackup, cause);
+    return result == hfwrSuccess || ReportSaveFailure(AFile, result, cause, APlatform, err);
 }
 
 }  // namespace lodestar
