@@ -2,17 +2,21 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace lodestar::bench {
 namespace {
 
-std::string RandomName(std::mt19937& random) {
+// A name of `shortest` to `longest` characters before its suffix.
+std::string RandomName(std::mt19937& random, int shortest = 11, int longest = 29) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     static constexpr const char* kSuffixes[] = {".com", ".net", ".org", ".io", ".co.uk", ".de"};
-    std::uniform_int_distribution<int> length(11, 29);
+    std::uniform_int_distribution<int> length(shortest, longest);
     std::uniform_int_distribution<int> letter(0, 35);
     std::uniform_int_distribution<int> suffix(0, 5);
     std::uniform_int_distribution<int> dot(0, 7);
@@ -54,6 +58,48 @@ std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed) {
         }
     }
     return lines;
+}
+
+std::vector<std::string> GenerateBlocklists(unsigned seed) {
+    constexpr std::size_t kPool = 750'000, kLists = 5, kNamesPerList = 200'000;
+    std::mt19937 random(seed);
+    // Shorter names than the million-line file's, as in the blocklists users subscribe to.
+    std::vector<std::string> pool;
+    pool.reserve(kPool);
+    std::unordered_set<std::string> seen;
+    seen.reserve(kPool);
+    while (pool.size() < kPool) {
+        std::string name = RandomName(random, 7, 20);
+        if (seen.insert(name).second) pool.push_back(std::move(name));
+    }
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::vector<std::size_t> order(kPool);
+    std::vector<std::string> lists;
+    for (std::size_t list = 1; list <= kLists; ++list) {
+        // The first kNamesPerList of a partial shuffle: distinct names within one list.
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        for (std::size_t i = 0; i < kNamesPerList; ++i) {
+            std::swap(order[i], order[std::uniform_int_distribution<std::size_t>(i, kPool - 1)(random)]);
+        }
+        const std::string address = list == 2 ? "127.0.0.1" : "0.0.0.0";
+        const std::string lineBreak = list == 1 ? "\r\n" : "\n";
+        std::string text = "# Generated blocklist " + std::to_string(list) + lineBreak;
+        for (std::size_t next = 0; next < kNamesPerList;) {
+            const int k = kind(random);
+            if (k == 0) {
+                text += "# " + RandomName(random, 7, 20) + " added in 2024" + lineBreak;
+                continue;
+            }
+            text += address;
+            for (int names = k < 3 && next + 3 <= kNamesPerList ? 3 : 1; names > 0; --names) {
+                text += ' ';
+                text += pool[order[next++]];
+            }
+            text += lineBreak;
+        }
+        lists.push_back(std::move(text));
+    }
+    return lists;
 }
 
 const std::vector<std::string>& MillionHostsLines() {

@@ -15,6 +15,12 @@ std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed = 4
 // The million-line file that most benchmarks share, generated once per process.
 const std::vector<std::string>& MillionHostsLines();
 
+// The input of the whole-program runs: five blocklists of 200 000 names each, drawn from one pool
+// of 750 000 names so that they overlap as real lists do. List 1 ends its lines with CR LF, list 2
+// blocks on 127.0.0.1, the others on 0.0.0.0; about 1 % of the lines are comments and 2 % name
+// three hosts. Together about 971 000 lines and 27 MB. Each text is a whole file.
+std::vector<std::string> GenerateBlocklists(unsigned seed = 42);
+
 // The same lines joined with LF, as a file would hold them.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -1,0 +1,19 @@
+#pragma once
+// Which member of an archive holds the hosts file, for every reader of archives (imports,
+// downloads, backups) alike.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "lib/archive/ArchiveReader.h"
+
+namespace lodestar {
+
+// With `AName`, the first member of that name. Otherwise the first member named "hosts", and
+// failing that the last named "hosts.txt". Names are compared whole, as stored (a folder part
+// never matches), ignoring ASCII case; only regular members qualify.
+std::optional<std::size_t> FindHostsMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName = {});
+
+}  // namespace lodestar
