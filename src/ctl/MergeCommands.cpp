@@ -14,6 +14,9 @@
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/ExclusionMatcher.h"
 #include "exclusion/ExclusionRulesFile.h"
+#include "lib/archive/ArchiveReader.h"
+#include "lib/archive/FileType.h"
+#include "lib/archive/HostsMember.h"
 #include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
@@ -79,6 +82,44 @@ std::optional<TMergeArguments> ParseMergeArguments(const std::vector<std::string
     return arguments;
 }
 
+const char* ArchiveFailure(TArchiveResult result) {
+    switch (result) {
+        case TArchiveResult::arCannotOpen:
+            return "cannot be read";
+        case TArchiveResult::arOverLimit:
+            return "the archive holds more than the size limits allow";
+        case TArchiveResult::arUnsupported:
+            return "the archive's hosts file is encrypted";
+        default:
+            return "a damaged archive";
+    }
+}
+
+// A list as the engine takes it: a text by its path, a ZIP or 7z archive's hosts file as bytes.
+bool MergeInputOf(const std::string& source, THostsMergeInput& input, std::string& error) {
+    const TFileType type = DetectFileType(source);
+    if (type == TFileType::ftLzef) {
+        error = "a password-protected file, which merge does not read";
+        return false;
+    }
+    if (type != TFileType::ftZip && type != TFileType::ft7zip) {
+        input.Path = source;  // the engine reads it and says what is wrong with it
+        return true;
+    }
+    const TArchiveLimits limits;
+    TArchiveReader archive;
+    TArchiveResult result =
+        archive.Open(source, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits);
+    const auto member = result == TArchiveResult::arSuccess ? FindHostsMember(archive.Members()) : std::nullopt;
+    if (result == TArchiveResult::arSuccess && !member) {
+        error = "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")";
+        return false;
+    }
+    if (member) result = archive.ExtractToString(*member, limits.MaxSize, input.Bytes);
+    if (result != TArchiveResult::arSuccess) error = ArchiveFailure(result);
+    return result == TArchiveResult::arSuccess;
+}
+
 int Merge(const TCtlCommand& command, const TCtlContext& context) {
     std::string error;
     const auto arguments = ParseMergeArguments(context.Words, error);
@@ -93,8 +134,12 @@ int Merge(const TCtlCommand& command, const TCtlContext& context) {
         }
         matcher = std::make_unique<TExclusionMatcher>(rules);
     }
-    std::vector<THostsMergeInput> inputs;
-    for (const std::string& source : arguments->Sources) inputs.push_back({source, {}});
+    std::vector<THostsMergeInput> inputs(arguments->Sources.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (MergeInputOf(arguments->Sources[i], inputs[i], error)) continue;
+        context.Err << program << arguments->Sources[i] << ": " << error << '\n';
+        return cecInputOutput;
+    }
     const THostsMergeResult result = MergeHostsLists(
         inputs, arguments->Options,
         matcher ? [&](std::string_view host) { return matcher->Matches(host); } : THostsMergeExclusion());
@@ -142,7 +187,7 @@ int ImportExclusions(const TCtlCommand& command, const TCtlContext& context) {
 std::vector<TCtlCommand> MergeCommands() {
     TCtlCommand merge{
         "merge", "merge [--exclusions FILE] [--address A] [-n PER_LINE] [--keep-comments] -o OUT SOURCE...",
-        "merge hosts lists and domain lists into one hosts file without duplicates",
+        "merge hosts lists and domain lists (text, or the hosts file of a ZIP or 7z archive) into one hosts file",
         "  -o, --output OUT     the hosts file to write (UTF-8, LF), only once every list was read\n"
         "  --exclusions FILE    leave out the host names these rules name: an exported exclusion list\n"
         "                       (XML) or one rule a line, /expression/ for a regular expression\n"

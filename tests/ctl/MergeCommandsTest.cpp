@@ -12,6 +12,7 @@
 #include "exclusion/ExclusionListFile.h"
 #include "lib/crypto/CipherPassphrases.h"
 #include "lib/crypto/FileCipher.h"
+#include "support/ArchiveTesting.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {
@@ -60,12 +61,25 @@ TEST_F(MergeCommandsTest, MergesListsAndSaysWhatBecameOfTheNames) {
     }
 }
 
+TEST_F(MergeCommandsTest, ReadsTheHostsFileOfZipAnd7zArchives) {
+    const std::string zip = FFolder.Write(
+        "lists.zip", MakeTestArchive(TTestArchive::Zip, {{"readme.txt", "0.0.0.0 not-this.example\n"},
+                                                          {"HOSTS", "0.0.0.0 zipped.example\n"}}));
+    const std::string sevenZip =
+        FFolder.Write("lists.7z", MakeTestArchive(TTestArchive::SevenZip, {{"hosts.txt", "packed.example\n"}}));
+    const std::string out = FFolder.File("out");
+    ASSERT_EQ(Run({"merge", "-o", out, zip, sevenZip}), cecSuccess) << FErr;
+    EXPECT_EQ(ReadFileBytes(out), "0.0.0.0 zipped.example\n0.0.0.0 packed.example\n");
+}
+
 TEST_F(MergeCommandsTest, BadCommandLinesAndBadInputsLeaveTheOutputAlone) {
     const std::string list = FFolder.Write("list", "0.0.0.0 a.example\n");
     const std::string out = FFolder.Write("out", "previous\n");
     const std::string badRules = FFolder.Write("bad-rules", "ok.example\n/[unclosed/\n");
     const std::string badXml = FFolder.Write("bad.xlze", "<ExclusionList><Rules>");
     const std::string zero = FFolder.Write("zero", std::string("\xFF\xFE" "0\0\0\0", 6));
+    const std::string noHosts = FFolder.Write("other.zip", MakeTestArchive(TTestArchive::Zip, {{"readme", "x\n"}}));
+    const std::string damaged = FFolder.Write("damaged.zip", "PK\x03\x04 and then nothing an archive holds");
     const struct {
         std::vector<std::string> Words;
         int Code;
@@ -78,6 +92,8 @@ TEST_F(MergeCommandsTest, BadCommandLinesAndBadInputsLeaveTheOutputAlone) {
         {{"merge", "--frobnicate", "-o", out, list}, cecUsage, "unknown option"},
         {{"merge", "-o", out, list, FFolder.File("missing")}, cecInputOutput, "missing: no such file"},
         {{"merge", "-o", out, list, zero}, cecInputOutput, "zero character"},
+        {{"merge", "-o", out, noHosts, list}, cecInputOutput, "holds no hosts file"},
+        {{"merge", "-o", out, list, damaged}, cecInputOutput, "damaged archive"},
         {{"merge", "--exclusions", badRules, "-o", out, list}, cecInputOutput, "line 2: not a valid regular expression"},
         {{"merge", "--exclusions", badXml, "-o", out, list}, cecInputOutput, "not an exclusion list"},
         {{"merge", "-o", FFolder.File("no-folder/out"), list}, cecInputOutput, "cannot be written"},
