@@ -112,27 +112,40 @@ struct TSlot {
     std::uint32_t Any() const { return Best[0] != kNone ? Best[0] : Best[1]; }
 };
 
+// What became of each name, by its number in reading order.
+enum TNameState : std::uint8_t {
+    nsKept = 1,      // the occurrence its family keeps
+    nsCheck = 2,     // the one occurrence of its name the exclusions look at
+    nsExcluded = 4,  // a rule names it
+};
+
+// Memory filled once and wholly: huge pages spare a fault per small page.
+template <class T>
+std::unique_ptr<T[]> LargeArray(std::size_t count, const T& value) {
+    std::unique_ptr<T[]> array(new T[count]);
+    AdviseHugePages(array.get(), count * sizeof(T));
+    std::fill(array.get(), array.get() + count, value);
+    return array;
+}
+
+// The distinct names in two halves by one bit of their hash, each judged by its own thread: a
+// name's occurrences all fall into one half, and each half still sees them in reading order.
 class TNameTable {
   public:
+    static constexpr std::size_t kHalves = 2;
+
     explicit TNameTable(std::vector<TParsedSource>& sources) : FSources(sources) {
-        std::size_t total = 0;
         for (const TParsedSource& source : sources) {
-            FBases.push_back(static_cast<std::uint32_t>(total));
-            total += source.Names.size();
+            FBases.push_back(static_cast<std::uint32_t>(FTotal));
+            FTotal += source.Names.size();
         }
-        FTotal = total;
-        std::size_t capacity = 16;
-        while (capacity < total + total / 2) capacity *= 2;
-        FMask = capacity - 1;
-        FSlots.assign(capacity, TSlot{0, {0, 0}, {kNone, kNone}});
-        FSlotOf.resize(total);
+        FCapacity = 16;
+        while (FCapacity < (FTotal + FTotal / 2) / kHalves) FCapacity *= 2;
+        for (auto& half : FSlots) half = LargeArray(FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
     }
 
     std::size_t Total() const { return FTotal; }
     std::uint32_t Base(std::size_t source) const { return FBases[source]; }
-    std::size_t Capacity() const { return FSlots.size(); }
-    const TSlot& Slot(std::size_t index) const { return FSlots[index]; }
-    std::uint32_t SlotOf(std::uint32_t name) const { return FSlotOf[name]; }
 
     const TName& Name(std::uint32_t index) const {
         const auto source = static_cast<std::size_t>(
@@ -140,22 +153,28 @@ class TNameTable {
         return FSources[source].Names[index - FBases[source]];
     }
 
-    // Walks every name in reading order; each family keeps its best-ranked occurrence, the
-    // earliest among equals.
-    void Judge(const std::vector<TMergedAddress>& addresses) {
+    // Calls visit(slot) for every distinct name of one half.
+    template <class TVisit>
+    void ForEachSlot(std::size_t half, const TVisit& visit) const {
+        for (std::size_t i = 0; i < FCapacity; ++i)
+            if (!FSlots[half][i].Empty()) visit(FSlots[half][i]);
+    }
+
+    // Walks the names of one half in reading order; each family keeps its best-ranked
+    // occurrence, the earliest among equals.
+    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
         for (std::size_t s = 0; s < FSources.size(); ++s) {
-            const TParsedSource& source = FSources[s];
-            for (const TLine& line : source.Lines) {
+            const std::vector<TName>& names = FSources[s].Names;
+            for (const TLine& line : FSources[s].Lines) {
                 if (line.NameCount == 0) continue;
                 const TMergedAddress& address = addresses[line.Address];
                 const int family = address.Parsed.IsIPv6() ? 1 : 0;
-                for (std::uint32_t k = 0; k < line.NameCount; ++k) {
-                    const std::uint32_t index = FBases[s] + line.FirstName + k;
-                    const std::uint32_t slotIndex = Find(source.Names[line.FirstName + k]);
-                    TSlot& slot = FSlots[slotIndex];
-                    FSlotOf[index] = slotIndex;
+                for (std::uint32_t k = line.FirstName; k < line.FirstName + line.NameCount; ++k) {
+                    if (HalfOf(names[k]) != half) continue;
+                    Prefetch(half, names, k);
+                    TSlot& slot = FSlots[half][Find(half, names[k])];
                     if (slot.Best[family] == kNone || address.Rank < slot.Rank[family]) {
-                        slot.Best[family] = index;
+                        slot.Best[family] = FBases[s] + k;
                         slot.Rank[family] = address.Rank;
                     }
                 }
@@ -164,28 +183,91 @@ class TNameTable {
     }
 
   private:
-    std::uint32_t Find(const TName& name) {
-        const auto tag = static_cast<std::uint16_t>(name.Hash >> 16);
-        for (std::size_t i = name.Hash & FMask;; i = (i + 1) & FMask) {
-            TSlot& slot = FSlots[i];
+    static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
+    std::size_t SlotIndex(const TName& name) const { return name.Hash & (FCapacity - 1); }
+
+    // A table this large misses the cache on every name: the slot of a name further on is
+    // fetched meanwhile, and for a nearer one, the text of its slot's name.
+    void Prefetch(std::size_t half, const std::vector<TName>& names, std::uint32_t k) const {
+        constexpr std::uint32_t kSlotAhead = 16, kTextAhead = 8;
+        if (k + kSlotAhead < names.size()) __builtin_prefetch(&FSlots[half][SlotIndex(names[k + kSlotAhead])]);
+        if (k + kTextAhead < names.size()) {
+            const TSlot& slot = FSlots[half][SlotIndex(names[k + kTextAhead])];
+            if (!slot.Empty()) __builtin_prefetch(Name(slot.Any()).Text);
+        }
+    }
+
+    std::size_t Find(std::size_t half, const TName& name) {
+        const auto tag = static_cast<std::uint16_t>(name.Hash >> 15);
+        for (std::size_t i = SlotIndex(name);; i = (i + 1) & (FCapacity - 1)) {
+            TSlot& slot = FSlots[half][i];
             if (slot.Empty()) {
                 slot.Tag = tag;
-                return static_cast<std::uint32_t>(i);
+                return i;
             }
             if (slot.Tag != tag) continue;
             const TName& other = Name(slot.Any());
-            if (other.Length == name.Length && std::memcmp(other.Text, name.Text, name.Length) == 0)
-                return static_cast<std::uint32_t>(i);
+            if (other.Length == name.Length && std::memcmp(other.Text, name.Text, name.Length) == 0) return i;
         }
     }
 
     std::vector<TParsedSource>& FSources;
     std::vector<std::uint32_t> FBases;
     std::size_t FTotal = 0;
-    std::size_t FMask = 0;
-    std::vector<TSlot> FSlots;
-    std::vector<std::uint32_t> FSlotOf;
+    std::size_t FCapacity = 0;  // of each half
+    std::unique_ptr<TSlot[]> FSlots[kHalves];
 };
+
+// Judges the names and marks the occurrences kept and, when rules are given, those the rules
+// name: each distinct name is tested once, on two threads, in reading order (the names lie in the
+// lists' buffers in that order; in the table's order every test would wait for memory). Fills
+// the counts of `result`.
+std::unique_ptr<std::uint8_t[]> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
+                                           const std::vector<TMergedAddress>& addresses,
+                                           const THostsMergeExclusion& excluded, THostsMergeResult& result) {
+    auto states = LargeArray<std::uint8_t>(table.Total(), 0);
+    std::size_t kept[TNameTable::kHalves] = {};
+    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+        table.Judge(half, addresses);
+        table.ForEachSlot(half, [&](const TSlot& slot) {
+            for (const std::uint32_t best : slot.Best) {
+                if (best == kNone) continue;
+                states[best] |= nsKept;
+                ++kept[half];
+            }
+            states[slot.Any()] |= nsCheck;
+        });
+    });
+    result.NamesIn = table.Total();
+    result.Duplicates = result.NamesIn - kept[0] - kept[1];
+    if (!excluded) return states;
+    constexpr std::uint32_t kPiece = 1 << 16;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // (list, first name)
+    for (std::uint32_t s = 0; s < sources.size(); ++s)
+        for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
+    OnTwoThreads(pieces.size(), [&](std::size_t p) {
+        const auto [s, first] = pieces[p];
+        const std::vector<TName>& names = sources[s].Names;
+        const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
+        for (std::uint32_t k = first; k < last; ++k) {
+            std::uint8_t& state = states[table.Base(s) + k];
+            if ((state & nsCheck) && excluded(names[k].View())) state |= nsExcluded;
+        }
+    });
+    std::size_t excludedCount[TNameTable::kHalves] = {};
+    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+        table.ForEachSlot(half, [&](const TSlot& slot) {
+            if (!(states[slot.Any()] & nsExcluded)) return;
+            for (const std::uint32_t best : slot.Best) {
+                if (best == kNone) continue;
+                states[best] |= nsExcluded;
+                ++excludedCount[half];
+            }
+        });
+    });
+    result.Excluded = excludedCount[0] + excludedCount[1];
+    return states;
+}
 
 class TTextBuilder {
   public:
@@ -247,12 +329,11 @@ struct TPackedLine {
 class TMergeWriter {
   public:
     TMergeWriter(std::vector<TParsedSource>& sources, const std::vector<TMergedAddress>& addresses,
-                 const TNameTable& table, const std::vector<std::uint8_t>& excluded, int perLine,
-                 std::size_t expected)
+                 const TNameTable& table, const std::uint8_t* states, int perLine, std::size_t expected)
         : FSources(sources),
           FAddresses(addresses),
           FTable(table),
-          FExcluded(excluded),
+          FStates(states),
           FPerLine(static_cast<std::uint32_t>(perLine)),
           FBuilder(addresses, expected),
           FOpen(perLine > 0 ? addresses.size() : 0, kNone) {}
@@ -300,12 +381,9 @@ class TMergeWriter {
     void Survivors(std::uint32_t source, const TLine& line) {
         FLocal.clear();
         FGlobal.clear();
-        if (line.NameCount == 0) return;
-        const int family = FAddresses[line.Address].Parsed.IsIPv6() ? 1 : 0;
         for (std::uint32_t k = 0; k < line.NameCount; ++k) {
             const std::uint32_t index = FTable.Base(source) + line.FirstName + k;
-            const std::uint32_t slot = FTable.SlotOf(index);
-            if (FTable.Slot(slot).Best[family] != index || (!FExcluded.empty() && FExcluded[slot])) continue;
+            if ((FStates[index] & (nsKept | nsExcluded)) != nsKept) continue;
             FLocal.push_back(line.FirstName + k);
             FGlobal.push_back(index);
         }
@@ -338,7 +416,7 @@ class TMergeWriter {
     std::vector<TParsedSource>& FSources;
     const std::vector<TMergedAddress>& FAddresses;
     const TNameTable& FTable;
-    const std::vector<std::uint8_t>& FExcluded;
+    const std::uint8_t* FStates;
     const std::uint32_t FPerLine;
     TTextBuilder FBuilder;
     std::vector<std::uint32_t> FOpen;  // per address: its open packed line
@@ -368,31 +446,9 @@ THostsMergeResult MergeHostsLists(const std::vector<THostsMergeInput>& AInputs, 
     TMergedAddresses addresses;
     MergeAddresses(sources, AOptions, addresses);
     TNameTable table(sources);
-    table.Judge(addresses.List());
-    std::vector<std::uint8_t> excluded;
-    if (AExcluded) {
-        excluded.assign(table.Capacity(), 0);
-        constexpr std::size_t kPieces = 64;
-        const std::size_t piece = (table.Capacity() + kPieces - 1) / kPieces;
-        OnTwoThreads(kPieces, [&](std::size_t p) {
-            const std::size_t end = std::min(table.Capacity(), (p + 1) * piece);
-            for (std::size_t i = p * piece; i < end; ++i) {
-                const TSlot& slot = table.Slot(i);
-                if (!slot.Empty()) excluded[i] = AExcluded(table.Name(slot.Any()).View()) ? 1 : 0;
-            }
-        });
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < table.Capacity(); ++i) {
-        const TSlot& slot = table.Slot(i);
-        const std::size_t families = (slot.Best[0] != kNone ? 1 : 0) + (slot.Best[1] != kNone ? 1 : 0);
-        kept += families;
-        if (!excluded.empty() && excluded[i]) result.Excluded += families;
-    }
-    result.NamesIn = table.Total();
-    result.Duplicates = result.NamesIn - kept;
-    result.Text = TMergeWriter(sources, addresses.List(), table, excluded, AOptions.HostNamesPerLine, expected)
-                      .Write(result);
+    const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
+    result.Text =
+        TMergeWriter(sources, addresses.List(), table, states.get(), AOptions.HostNamesPerLine, expected).Write(result);
     return result;
 }
 

@@ -81,21 +81,6 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, std
     return ok;
 }
 
-class TMemoryByteSource final : public TByteSource {
-  public:
-    TMemoryByteSource(const char* data, std::size_t size) : FData(data), FSize(size) {}
-    std::uint64_t Size() const override { return FSize; }
-    bool ReadAt(std::uint64_t offset, char* buffer, std::size_t length) override {
-        if (offset > FSize || length > FSize - offset) return false;
-        std::memcpy(buffer, FData + offset, length);
-        return true;
-    }
-
-  private:
-    const char* FData;
-    std::size_t FSize;
-};
-
 struct TAddressKey {
     std::uint16_t Flags;
     std::array<std::uint8_t, 16> Bytes;
@@ -275,11 +260,16 @@ class TSourceParser {
     THostsFileImportReader FReader{&FScratch};
 };
 
+template <class T>
+void ReserveLarge(std::vector<T>& items, std::size_t count) {
+    items.reserve(count);
+    AdviseHugePages(items.data(), count * sizeof(T));
+}
+
 // Text in UTF-8 (marked or well formed) is parsed where it lies; any other encoding is decoded
 // line by line by the text reader first.
 void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSource& source) {
-    TMemoryByteSource memory(bytes, size);
-    TBufferedByteReader reader(memory, 0);
+    TBufferedByteReader reader(std::string_view(bytes, size));
     const std::string_view head(bytes, std::min<std::size_t>(size, 4));
     std::optional<std::uint64_t> begin;
     bool marked = false;
@@ -324,8 +314,9 @@ void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOpti
     } else if (!ReadWholeFile(AInput.Path, ASource.Buffer, size, ASource.Failure)) {
         return;
     }
-    ASource.Lines.reserve(size / 32);
-    ASource.Names.reserve(size / 32);
+    // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
+    ReserveLarge(ASource.Lines, size / 16);
+    ReserveLarge(ASource.Names, size / 16);
     TSourceParser parser(AOptions, ASource);
     ParseText(ASource.Buffer.get(), size, parser, ASource);
 }
