@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exclusion/ExclusionMatcher.h"
-#include "exclusion/HostsMergeReference.h"
+#include "support/HostsMergeReference.h"
 #include "support/TempFolder.h"
 #include "support/TestTexts.h"
 
@@ -139,7 +139,7 @@ void ExpectSameAsModel(const std::vector<std::string>& files) {
     for (const std::string& file : files) inputs.push_back({file, {}});
     for (const TOptionCase& option : kOptionCases) {
         SCOPED_TRACE(option.Name);
-        const TReferenceMerge model = MergeByModel(files, option.Options, option.Exclusions ? &rules : nullptr);
+        const TReferenceMerge model = MergeByModel(inputs, option.Options, option.Exclusions ? &rules : nullptr);
         const THostsMergeResult engine =
             MergeHostsLists(inputs, option.Options,
                             option.Exclusions ? [&](std::string_view host) { return matcher.Matches(host); }

@@ -2,8 +2,9 @@
 // The model's import road, the reference the merge engine must equal byte for byte: each list
 // read by the text reader (domain lines made hosts lines first) into one list through the
 // import reader, the scanner's repair, the address of the options, duplicates, exclusions,
-// rearranging, and the writer's lines.
+// rearranging, and the writer's lines. Header only: its users link the exclusion library.
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct TReferenceMerge {
     std::size_t NamesIn = 0, Duplicates = 0, Excluded = 0, NamesOut = 0;
 };
 
-inline TReferenceMerge MergeByModel(const std::vector<std::string>& AFiles, const THostsMergeOptions& AOptions,
+inline TReferenceMerge MergeByModel(const std::vector<THostsMergeInput>& AInputs, const THostsMergeOptions& AOptions,
                                     const IExclusionList* AExclusions) {
     TReferenceMerge merged;
     THostsItemList list(hlmImport);
@@ -33,11 +34,15 @@ inline TReferenceMerge MergeByModel(const std::vector<std::string>& AFiles, cons
         .SetImportComments(AOptions.ImportComments)
         .SetImportPossibleHijacks(AOptions.ImportPossibleHijacks)
         .SetDisablePossibleHijacks(AOptions.DisableImportedHijacks);
-    for (const std::string& file : AFiles) {
+    for (const THostsMergeInput& input : AInputs) {
         std::vector<std::string> lines;
-        const auto result = TVellTextFileReader().ReadFile(
-            file, [&](const std::string& line, bool&) { lines.push_back(DomainLineAsHostsLine(line).value_or(line)); },
-            kHostsTextReaderOptions);
+        const auto onLine = [&](const std::string& line, bool&) {
+            lines.push_back(DomainLineAsHostsLine(line).value_or(line));
+        };
+        std::istringstream bytes(input.Bytes);
+        const auto result = input.Path.empty()
+                                ? TVellTextStreamReader().ReadStream(bytes, onLine, kHostsTextReaderOptions)
+                                : TVellTextFileReader().ReadFile(input.Path, onLine, kHostsTextReaderOptions);
         if (result != TVellTextReadResult::trrCompleted) {
             merged.Read = false;
             return merged;
