@@ -187,14 +187,11 @@ class TNameTable {
     std::size_t SlotIndex(const TName& name) const { return name.Hash & (FCapacity - 1); }
 
     // A table this large misses the cache on every name: the slot of a name further on is
-    // fetched meanwhile, and for a nearer one, the text of its slot's name.
+    // fetched meanwhile.
     void Prefetch(std::size_t half, const std::vector<TName>& names, std::uint32_t k) const {
-        constexpr std::uint32_t kSlotAhead = 16, kTextAhead = 8;
-        if (k + kSlotAhead < names.size()) __builtin_prefetch(&FSlots[half][SlotIndex(names[k + kSlotAhead])]);
-        if (k + kTextAhead < names.size()) {
-            const TSlot& slot = FSlots[half][SlotIndex(names[k + kTextAhead])];
-            if (!slot.Empty()) __builtin_prefetch(Name(slot.Any()).Text);
-        }
+        constexpr std::uint32_t kAhead = 16;
+        if (k + kAhead < names.size() && HalfOf(names[k + kAhead]) == half)
+            __builtin_prefetch(&FSlots[half][SlotIndex(names[k + kAhead])]);
     }
 
     std::size_t Find(std::size_t half, const TName& name) {

@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::string_view kDomainLineAddress = "0.0.0.0";
 constexpr std::string_view kLocalhost = "localhost";
+// Longer words are never addresses (ParseHostsIP).
+constexpr std::size_t kLongestAddress = 64;
 
 unsigned Byte(char c) {
     return static_cast<unsigned char>(c);
@@ -231,6 +233,7 @@ class TSourceParser {
     // text is read once.
     std::uint32_t AddressOf(std::string_view text) {
         if (text == FLastText) return FLastAddress;
+        if (text.size() > kLongestAddress) return kNoAddress;  // and a word of a huge line is not kept
         auto found = FByText.find(text);
         if (found == FByText.end()) {
             const auto parsed = ParseHostsIP(text);
