@@ -24,9 +24,24 @@ const char* ReadFailure(TVellTextReadResult result) {
     }
 }
 
-// Says why a save failed and who holds the file open; false.
-bool ReportSaveFailure(const std::string& file, THostsFileWriterResult result, std::error_code cause,
-                       const TPlatform& platform, std::ostream& err) {
+// Whether AFile is the hosts file the system resolves names with.
+bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
+    std::error_code error;
+    const std::string enabled = APlatform.HostsLocation->HostsFolder() + APlatform.HostsLocation->FileNames().Enabled;
+    return std::filesystem::equivalent(AFile, enabled, error);
+}
+
+// After a save: the caches in front of the system hosts file would hide the change (dnsmasq
+// never even notices it), so they are flushed, waiting, and without asking anyone for rights.
+// After a failure: why, and who holds the file open. True for a save that succeeded.
+bool FinishSave(const std::string& file, THostsFileWriterResult result, std::error_code cause,
+                const TPlatform& platform, std::ostream& err) {
+    if (result == hfwrSuccess) {
+        if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
+            for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
+                err << kProgram << line << '\n';
+        return true;
+    }
     err << kProgram << file << ": cannot be written";
     if (cause) err << " (" << cause.message() << ")";
     err << " [error " << static_cast<int>(result) << "]\n";
@@ -71,14 +86,14 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     THostsFileWriter writer(APlatform, &AHosts);
     writer.SetCreateBackup(ABackup);
     const THostsFileWriterResult result = writer.SaveToFile(AFile, AHosts.GetEncoding());
-    return result == hfwrSuccess || ReportSaveFailure(AFile, result, writer.GetLastError(), APlatform, err);
+    return FinishSave(AFile, result, writer.GetLastError(), APlatform, err);
 }
 
 bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
                       std::ostream& err) {
     std::error_code cause;
     const THostsFileWriterResult result = SaveHostsFileBytes(APlatform, AFile, ABytes, ABackup, cause);
-    return result == hfwrSuccess || ReportSaveFailure(AFile, result, cause, APlatform, err);
+    return FinishSave(AFile, result, cause, APlatform, err);
 }
 
 }  // namespace lodestar
