@@ -158,6 +158,12 @@ THostsFileWriterResult THostsFileWriter::SaveToFile(const std::string& AFile, TF
     return TSafeSave(FPlatform, AFile).Run(FileBytes(AEncoding), FCreateBackup, FLastError);
 }
 
+THostsFileWriterResult SaveBytesToFile(const TPlatform& APlatform, const std::string& AFile, std::string_view ABytes,
+                                       bool ACreateBackup, std::error_code& AError) {
+    AError.clear();
+    return TSafeSave(APlatform, AFile).Run(ABytes, ACreateBackup, AError);
+}
+
 bool GetFileInUseProcessList(const TPlatform& APlatform, const std::string& AFileName,
                              TFileInUseProcessListArray& AProcessList) {
     AProcessList = APlatform.FileInUseProcesses->GetFileInUseProcessList(AFileName);

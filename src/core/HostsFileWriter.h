@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -65,6 +66,11 @@ class THostsFileWriter final : public IHostsFileWriter {
     bool FCreateBackup = true;
     std::error_code FLastError;
 };
+
+// The safe save of SaveToFile for bytes that are ready as they are (a restored backup): the same
+// steps, results and kept attributes; `AError` as GetLastError.
+THostsFileWriterResult SaveBytesToFile(const TPlatform& APlatform, const std::string& AFile, std::string_view ABytes,
+                                       bool ACreateBackup, std::error_code& AError);
 
 // The processes that hold the file open, for the message about a save that failed; false when
 // none does (or none can be seen).

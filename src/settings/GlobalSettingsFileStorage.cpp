@@ -7,6 +7,7 @@
 #include "lib/base/AtomicFile.h"
 #include "lib/crypto/FileCipher.h"
 #include "lib/base/FileContent.h"
+#include "lib/base/ProgramVersion.h"
 #include "lib/text/TextCodec.h"
 #include "lib/base/TextUtils.h"
 #include "settings/KeyValueText.h"
@@ -148,7 +149,7 @@ bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
     const auto line = [&text](std::string_view AKey, std::string_view AValue) {
         text.append(AKey).append("=").append(AValue).append("\r\n");
     };
-    line(kVersionKey, kGlobalSettingsVersion);
+    line(kVersionKey, kProgramVersion);
     line(kBackupFolderKey, Source.BackupFolder());
     line(kFlushDnsKey, BoolText(Source.FlushDNSAfterRestoreBackup()));
     line(kEnableOnExitKey, BoolText(Source.EnableHostsOnExit()));
