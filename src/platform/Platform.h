@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/DnsCacheFlusher.h"
 #include "platform/FileAccess.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileInUse.h"
@@ -21,6 +22,7 @@ struct TPlatform {
     std::shared_ptr<IFileAttributes> FileAttributes;
     std::shared_ptr<IFileOps> FileOps;
     std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
+    std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
 };
 
 }  // namespace lodestar

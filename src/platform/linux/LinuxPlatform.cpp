@@ -10,6 +10,7 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .FileAttributes = MakeLinuxFileAttributes(),
         .FileOps = MakeLinuxFileOps(),
         .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
+        .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
     };
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/linux/LinuxBus.h"
 
 namespace lodestar {
 
@@ -26,6 +27,15 @@ std::shared_ptr<IFileAccess> MakeLinuxFileAccess();
 std::shared_ptr<IFileAttributes> MakeLinuxFileAttributes();
 std::shared_ptr<IFileOps> MakeLinuxFileOps();
 std::shared_ptr<IFileInUseProcesses> MakeLinuxFileInUseProcesses();
+
+struct TLinuxDnsCacheOptions {
+    TBusAddress SystemBus = TBusAddress::SystemBus();
+    std::string NscdSocket = "/run/nscd/socket";
+    bool IsRoot = false;  // nscd takes orders from root only
+};
+// Options for this process: the system bus, nscd's socket, its effective user id.
+TLinuxDnsCacheOptions DnsCacheOptionsOfProcess();
+std::shared_ptr<IDnsCacheFlusher> MakeLinuxDnsCacheFlusher(TLinuxDnsCacheOptions AOptions);
 
 // Every service for the given hosts folder (a test's temporary one) or for this process's.
 TPlatform MakeLinuxPlatform(const std::string& hostsFolder);
