@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace lodestar {
 
@@ -68,7 +69,13 @@ bool TBackupManager::IsPathReadable() const {
 }
 
 bool TBackupManager::IsPathWritable() const {
-    return FContext.Platform.FileAccess->IsAllowed(FPath, TAccessCheck::acCreateInFolder);
+    // A folder not made yet is made with the first backup: its nearest existing parent decides.
+    std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
+    std::error_code error;
+    while (!std::filesystem::exists(folder, error) && folder.has_relative_path()) folder = folder.parent_path();
+    std::string path = folder.string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return FContext.Platform.FileAccess->IsAllowed(path, TAccessCheck::acCreateInFolder);
 }
 
 bool TBackupManager::DeleteBackup(const std::shared_ptr<TBackupInfo>& AInfo) {

@@ -28,8 +28,8 @@ class TBackupManager {
                                                         const std::vector<TBackupMember>& AExtraMembers,
                                                         std::error_code& AError);
 
-    // Whether this process may list, or create and remove files in, the folder. Removing a file
-    // is a right of the folder, not of the file.
+    // Whether this process may list, or create and remove files in, the folder (for a folder not
+    // made yet, create it). Removing a file is a right of the folder, not of the file.
     bool IsPathReadable() const;
     bool IsPathWritable() const;
 

@@ -8,6 +8,7 @@
 
 #include "backup/BackupInfo.h"
 #include "core/HostsFileTesting.h"
+#include "platform/fake/FakeDnsCacheFlusher.h"
 #include "support/TempFolder.h"
 
 namespace lodestar::backuptest {
@@ -16,6 +17,8 @@ inline constexpr std::string_view kLegacyPassphrase = "legacy backups";
 
 struct TBackupFolders : hoststest::THostsFolder {
     TBackupFolders() {
+        // No test flushes the machine's name caches.
+        Platform.DnsCacheFlusher = Flusher;
         Context.Platform = Platform;
         Context.LegacyPassphrase = std::string(kLegacyPassphrase);
     }
@@ -32,6 +35,7 @@ struct TBackupFolders : hoststest::THostsFolder {
         return names;
     }
 
+    std::shared_ptr<TFakeDnsCacheFlusher> Flusher = std::make_shared<TFakeDnsCacheFlusher>();
     TTempFolder Backups;
     TBackupContext Context;
 };

@@ -24,6 +24,8 @@ class BackupCommands : public ::testing::Test {
         std::filesystem::create_directories(FFolder.File("hosts.d"));
         std::filesystem::create_directories(FFolder.File("shared"));
         FFolder.Write("hosts.d/hosts", kHostsA);
+        // No test flushes the machine's name caches.
+        FFolder.Write("shared/prefs.cfg", "app.version=4.7.105\nhosts.backup.flush_dnscache=false\n");
     }
 
     // Runs a command with the folders given as arguments, as a root process must.
