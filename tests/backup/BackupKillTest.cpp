@@ -19,12 +19,14 @@
 namespace lodestar {
 namespace {
 
+// Creates backups one second apart until killed, telling the parent of each through APipe.
 [[noreturn]] void CreateBackupsForever(const TPlatform& APlatform, const std::string& AFolder,
-                                       const std::string& AHosts, std::int64_t AStart) {
+                                       const std::string& AHosts, std::int64_t AStart, int APipe) {
     std::error_code error;
     for (std::int64_t second = 0;; ++second) {
         SetVellClock(std::make_shared<TFixedClock>(AStart + second * 1000));
         CreateCompressedBackup(APlatform, AFolder, AHosts, {{".updater_info.json", "{}"}}, {}, error);
+        if (write(APipe, "+", 1) != 1) _exit(1);
     }
 }
 
@@ -44,14 +46,26 @@ TEST(BackupKill, KilledAtAnyMomentEveryBackupIsWhole) {
         ASSERT_TRUE(CreateCompressedBackup(platform, folder, hostsFile, {}, {}, error)) << error.message();
     }
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 50000);
+    // The kill falls after the child has made none to two backups, at a random moment of the
+    // next one: however busy the machine, the kills spread over the work.
+    std::uniform_int_distribution<int> madeBefore(0, 2);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
     constexpr int kKills = 120;
     for (int kill = 0; kill < kKills; ++kill) {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) CreateBackupsForever(platform, folder, hostsFile, 1'700'000'000'000 + kill * 100'000'000LL);
+        if (child == 0) {
+            close(pipe[0]);
+            CreateBackupsForever(platform, folder, hostsFile, 1'700'000'000'000 + kill * 100'000'000LL, pipe[1]);
+        }
+        close(pipe[1]);
+        char made;
+        for (int wait = madeBefore(random); wait > 0; --wait) ASSERT_EQ(read(pipe[0], &made, 1), 1);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
+        close(pipe[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -74,7 +88,7 @@ TEST(BackupKill, KilledAtAnyMomentEveryBackupIsWhole) {
         ASSERT_TRUE(restored == hosts);
         ++backups;
     }
-    EXPECT_GT(backups, 1);  // the children made backups of their own
+    EXPECT_GT(backups, kKills / 2);  // two of three children made one or more of their own
 }
 
 }  // namespace
