@@ -33,5 +33,6 @@ int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::o
 // The groups.
 std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize
 std::vector<TCtlCommand> BackupCommands();     // backup, backups, restore
+std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
 
 }  // namespace lodestar
