@@ -67,9 +67,9 @@ class THostsFileWriter final : public IHostsFileWriter {
     std::error_code FLastError;
 };
 
-// The safe save of SaveToFile for bytes built elsewhere (the merge engine builds a whole file's
-// text at once): the same temporary file, rename, backup and carried-over attributes. `AError`
-// is what GetLastError would give.
+// The safe save of SaveToFile for bytes built elsewhere (the merge engine's whole text, a restored
+// backup as it was): the same temporary file, rename, backup and carried-over attributes.
+// `AError` is what GetLastError would give.
 THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
                                           std::string_view ABytes, bool ACreateBackup, std::error_code& AError);
 

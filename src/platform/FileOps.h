@@ -20,6 +20,10 @@ class IFileOps {
     // Atomically replaces `to`, if it exists, with `from`.
     virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
 
+    // Gives `from` the name `to` in one step, failing (file_exists) when `to` exists already, so
+    // that a file of that name is never replaced.
+    virtual std::error_code RenameNoReplace(const std::string& from, const std::string& to) = 0;
+
     // Gives the existing file the second name `path`, which must not exist yet (a hard link).
     virtual std::error_code Link(const std::string& existing, const std::string& path) = 0;
     // A missing file counts as removed.

@@ -7,6 +7,7 @@
 #include "lib/base/AtomicFile.h"
 #include "lib/crypto/FileCipher.h"
 #include "lib/base/FileContent.h"
+#include "lib/base/ProgramVersion.h"
 #include "lib/text/TextCodec.h"
 #include "lib/base/TextUtils.h"
 #include "settings/KeyValueText.h"
@@ -152,7 +153,7 @@ bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
         if (AValue.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) writable = false;
         text.append(AKey).append("=").append(AValue).append("\r\n");
     };
-    line(kVersionKey, kGlobalSettingsVersion);
+    line(kVersionKey, kProgramVersion);
     line(kBackupFolderKey, Source.BackupFolder());
     line(kFlushDnsKey, BoolText(Source.FlushDNSAfterRestoreBackup()));
     line(kEnableOnExitKey, BoolText(Source.EnableHostsOnExit()));

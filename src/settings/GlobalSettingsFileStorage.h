@@ -7,9 +7,6 @@
 
 namespace lodestar {
 
-// The version the file format's writer records.
-inline constexpr std::string_view kGlobalSettingsVersion = "4.7.105";
-
 class TGlobalSettingsFileStorage final : public TFileStorageCustom<TGlobalSettings> {
   public:
     using TFileStorageCustom::TFileStorageCustom;

@@ -47,6 +47,14 @@ IExclusionListPtr TLodestarFactory::CreateExclusionList(bool ALoad) {
     return list;
 }
 
+std::unique_ptr<TBackupManager> TLodestarFactory::CreateBackupManager() {
+    return std::make_unique<TBackupManager>(GetSettings().Global().BackupFolder(), BackupContext());
+}
+
+TBackupContext TLodestarFactory::BackupContext() const {
+    return TBackupContext{FPlatform, FPassphrases.Get(TCipherFileKind::cfkLegacyBackup), TArchiveLimits{}};
+}
+
 std::unique_ptr<TGlobalSettings> TLodestarFactory::CreateGlobalSettings(bool ALoadSettings) {
     auto settings = std::make_unique<TGlobalSettings>(FFolders.DefaultBackup);
     if (ALoadSettings)

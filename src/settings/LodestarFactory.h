@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "backup/BackupManager.h"
 #include "core/HostsFileManager.h"
 #include "exclusion/ExclusionList.h"
 #include "lib/crypto/CipherPassphrases.h"
@@ -45,6 +46,11 @@ class ILodestarFactory {
     // A new list; with ALoad, the stored list, or, before there is one, the legacy list it is
     // migrated from ("exclusionv2.dat" in regular-expression mode, else "exclusion.dat").
     virtual IExclusionListPtr CreateExclusionList(bool ALoad) = 0;
+    // A manager of the global settings' backup folder; empty until refreshed.
+    virtual std::unique_ptr<TBackupManager> CreateBackupManager() = 0;
+    // What classifying and restoring backups needs: the platform, the passphrase of the older
+    // enciphered backups and the size limits.
+    virtual TBackupContext BackupContext() const = 0;
     virtual std::unique_ptr<TGlobalSettings> CreateGlobalSettings(bool ALoadSettings) = 0;
     virtual std::shared_ptr<IFileStorage<TGlobalSettings>> CreateGlobalSettingsFileStorage() = 0;
     virtual std::shared_ptr<IFileStorage<TGlobalSettings>> CreateGlobalSettingsLegacyFileStorage() = 0;
@@ -70,6 +76,8 @@ class TLodestarFactory final : public ILodestarFactory {
     ~TLodestarFactory() override;
 
     IExclusionListPtr CreateExclusionList(bool ALoad) override;
+    std::unique_ptr<TBackupManager> CreateBackupManager() override;
+    TBackupContext BackupContext() const override;
     std::unique_ptr<TGlobalSettings> CreateGlobalSettings(bool ALoadSettings) override;
     std::shared_ptr<IFileStorage<TGlobalSettings>> CreateGlobalSettingsFileStorage() override;
     std::shared_ptr<IFileStorage<TGlobalSettings>> CreateGlobalSettingsLegacyFileStorage() override;

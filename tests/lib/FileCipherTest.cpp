@@ -93,6 +93,71 @@ TEST(FileCipher, OtherPassphraseDoesNotDecipher) {
     EXPECT_NE(TFileCipher("two").Decipher(enciphered), "some private text of the program");
 }
 
+// A raw 32-byte key runs AES-256 with the same chaining: checked against OpenSSL's own CBC for
+// the whole blocks and the XOR rule for the tail. A 24-byte key is the passphrase form's key.
+TEST(FileCipher, RawKeysSelectAes192OrAes256) {
+    std::array<std::uint8_t, 32> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const std::string plain = "0123456789abcdefFEDCBA9876543210tail!";
+
+    std::array<unsigned char, 16> iv{};
+    std::array<unsigned char, 48> expected{};
+    int length = 0;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    const std::array<unsigned char, 16> zero{};
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key.data(), nullptr), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    ASSERT_EQ(EVP_EncryptUpdate(context, iv.data(), &length, zero.data(), 16), 1);
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key.data(), iv.data()), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    ASSERT_EQ(EVP_EncryptUpdate(context, expected.data(), &length,
+                                reinterpret_cast<const unsigned char*>(plain.data()), 32), 1);
+    std::array<unsigned char, 16> keyStream{};
+    ASSERT_EQ(EVP_EncryptInit_ex(context, EVP_aes_256_ecb(), nullptr, key.data(), nullptr), 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    ASSERT_EQ(EVP_EncryptUpdate(context, keyStream.data(), &length, expected.data() + 16, 16), 1);
+    EVP_CIPHER_CTX_free(context);
+    std::string expectedText(reinterpret_cast<const char*>(expected.data()), 32);
+    for (std::size_t i = 32; i < plain.size(); ++i) {
+        expectedText += static_cast<char>(plain[i] ^ static_cast<char>(keyStream[i - 32]));
+    }
+
+    const TFileCipher cipher = TFileCipher::FromKey(key);
+    EXPECT_EQ(cipher.Encipher(plain), expectedText);
+    EXPECT_EQ(cipher.Decipher(expectedText), plain);
+
+    std::array<std::uint8_t, 24> sha1Key{};
+    const std::string passphrase = "raw key";
+    SHA1(reinterpret_cast<const unsigned char*>(passphrase.data()), passphrase.size(), sha1Key.data());
+    EXPECT_EQ(TFileCipher::FromKey(sha1Key).Encipher(plain), TFileCipher(passphrase).Encipher(plain));
+    EXPECT_THROW(TFileCipher::FromKey(std::span(key).first(20)), std::invalid_argument);
+}
+
+TEST(FileCipher, DeciphererInPiecesIsTheWholeChain) {
+    std::array<std::uint8_t, 32> key{};
+    key[5] = 9;
+    std::string plain(200'000 + 7, '\0');
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 31 % 253);
+    for (const TFileCipher& cipher : {TFileCipher("pieces"), TFileCipher::FromKey(key)}) {
+        const std::string enciphered = cipher.Encipher(plain);
+        for (const std::size_t piece : {std::size_t{16}, std::size_t{65'536}, plain.size()}) {
+            TFileDecipherer decipherer(cipher);
+            std::string out(enciphered.size(), '\0');
+            for (std::size_t offset = 0; offset < enciphered.size(); offset += piece) {
+                const bool last = offset + piece >= enciphered.size();
+                ASSERT_TRUE(decipherer.Decipher(std::string_view(enciphered).substr(offset, piece), last,
+                                                reinterpret_cast<std::uint8_t*>(out.data()) + offset));
+            }
+            EXPECT_TRUE(out == plain) << piece;
+            std::uint8_t spare[16];
+            EXPECT_FALSE(decipherer.Decipher("0123456789abcdef", true, spare));
+        }
+        TFileDecipherer decipherer(cipher);
+        std::uint8_t out[17];
+        EXPECT_FALSE(decipherer.Decipher(std::string_view(enciphered).substr(0, 17), false, out));
+    }
+}
+
 class CipherPassphrasesTest : public ::testing::Test {
   protected:
     TTempFolder FTemp;

@@ -7,51 +7,12 @@
 #include <ctime>
 
 #include "lib/time/VellClock.h"
+#include "support/ClockTesting.h"
 
 namespace lodestar {
 namespace {
 
 constexpr std::int64_t kHttpExample = 784111777000;  // Sun, 06 Nov 1994 08:49:37 GMT
-
-class TFixedClock final : public IVellClock {
-  public:
-    explicit TFixedClock(std::int64_t now) : FNow(now) {}
-    std::int64_t NowUnixMilliseconds() const override { return FNow; }
-
-  private:
-    std::int64_t FNow;
-};
-
-// Puts a fixed time in force for one test.
-class FixedClock {
-  public:
-    explicit FixedClock(std::int64_t now) : FPrevious(SetVellClock(std::make_shared<TFixedClock>(now))) {}
-    ~FixedClock() { SetVellClock(FPrevious); }
-
-  private:
-    std::shared_ptr<const IVellClock> FPrevious;
-};
-
-// Runs a test under another time zone and restores the one before.
-class TimeZone {
-  public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) FPrevious = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (FPrevious) {
-            setenv("TZ", FPrevious->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    std::optional<std::string> FPrevious;
-};
 
 std::int64_t Utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
     TVellSystemTime time{static_cast<std::uint16_t>(year),

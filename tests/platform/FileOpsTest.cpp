@@ -53,6 +53,17 @@ TEST_F(FileOps, RenameReplacesTheTargetAndRemoveToleratesAMissingFile) {
     EXPECT_FALSE(FOps->SyncFolder(FFolder.Path().string()));
 }
 
+TEST_F(FileOps, RenameNoReplaceNeverReplacesAFile) {
+    std::string from = FFolder.Write("work.tmp", "new");
+    std::string to = FFolder.Write("hosts_01-02-2010_10-20-30.hbz", "old");
+    EXPECT_EQ(FOps->RenameNoReplace(from, to), std::errc::file_exists);
+    EXPECT_EQ(ReadFileBytes(to), "old");
+    EXPECT_EQ(ReadFileBytes(from), "new");
+    ASSERT_FALSE(FOps->RenameNoReplace(from, FFolder.File("fresh")));
+    EXPECT_EQ(ReadFileBytes(FFolder.File("fresh")), "new");
+    EXPECT_FALSE(fs::exists(from));
+}
+
 TEST_F(FileOps, FailuresAreReportedWithTheSystemError) {
     std::string missingFolder = FFolder.File("missing");
     EXPECT_EQ(FOps->WriteNewFile(missingFolder + "/hosts", "x", 0644), std::errc::no_such_file_or_directory);

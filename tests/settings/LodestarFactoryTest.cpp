@@ -93,6 +93,16 @@ TEST_F(LodestarFactoryTest, ExclusionListComesFromTheStoredFileOrTheLegacyOne) {
     EXPECT_EQ(loaded->GetItems(0)->AsString(), "*.stored.example");
 }
 
+TEST_F(LodestarFactoryTest, BackupManagersWorkOnTheConfiguredFolder) {
+    FFolder.Write("keys.conf", "LegacyBackupPassphrase=backup words\n");
+    FFactory = std::make_shared<TLodestarFactory>(MakeLinuxPlatform(FFolder.File("hosts")), Folders(),
+                                                  std::string(kMachineId));
+    EXPECT_EQ(FFactory->CreateBackupManager()->Path(), Folders().DefaultBackup);
+    EXPECT_EQ(FFactory->BackupContext().LegacyPassphrase, "backup words");
+    FFactory->GetSettings().Global().SetBackupFolder(FFolder.File("elsewhere"));
+    EXPECT_EQ(FFactory->CreateBackupManager()->Path(), FFolder.File("elsewhere") + "/");
+}
+
 TEST_F(LodestarFactoryTest, KeepsOneHostsFileManagerAndServesTheProcess) {
     EXPECT_EQ(FFactory->GetHostsFile()->GetHostsPath(), FFolder.File("hosts") + "/");
     EXPECT_EQ(std::dynamic_pointer_cast<THostsFileManager>(FFactory->GetHostsFile()),

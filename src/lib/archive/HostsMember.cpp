@@ -4,14 +4,20 @@
 
 namespace lodestar {
 
+std::optional<std::size_t> FindMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName) {
+    for (std::size_t index = 0; index < AMembers.size(); ++index) {
+        if (AMembers[index].Regular && EqualsIgnoringAsciiCase(AMembers[index].Name, AName)) return index;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::size_t> FindHostsMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName) {
+    if (!AName.empty()) return FindMember(AMembers, AName);
     std::optional<std::size_t> hostsTxt;
     for (std::size_t index = 0; index < AMembers.size(); ++index) {
         const TArchiveMember& member = AMembers[index];
         if (!member.Regular) continue;
-        if (!AName.empty()) {
-            if (EqualsIgnoringAsciiCase(member.Name, AName)) return index;
-        } else if (EqualsIgnoringAsciiCase(member.Name, "hosts")) {
+        if (EqualsIgnoringAsciiCase(member.Name, "hosts")) {
             return index;
         } else if (EqualsIgnoringAsciiCase(member.Name, "hosts.txt")) {
             hostsTxt = index;

@@ -11,6 +11,9 @@
 
 namespace lodestar {
 
+// The first regular member named AName, compared whole and ignoring ASCII case.
+std::optional<std::size_t> FindMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName);
+
 // With `AName`, the first member of that name. Otherwise the first member named "hosts", and
 // failing that the last named "hosts.txt". Names are compared whole, as stored (a folder part
 // never matches), ignoring ASCII case; only regular members qualify.

@@ -1,5 +1,6 @@
 #include "lib/crypto/FileCipher.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -24,8 +25,9 @@ unsigned char* Bytes(std::string& AText) {
     return reinterpret_cast<unsigned char*>(AText.data());
 }
 
-// Runs one unpadded AES-192 pass (ECB or CBC) over whole blocks. OpenSSL fails here only when
-// it cannot allocate or the build lacks AES, which no caller could mend.
+// Runs one unpadded AES pass (ECB or CBC) over whole blocks. OpenSSL fails here only when it
+// cannot allocate or the build lacks AES, which no caller could mend. Freeing the context
+// wipes its key schedule.
 void RunAes(const EVP_CIPHER* AMode, bool AEncrypt, const std::uint8_t* AKey, const std::uint8_t* AIv,
             const unsigned char* AInput, std::size_t ALength, unsigned char* AOutput) {
     TCipherContext context(EVP_CIPHER_CTX_new());
@@ -35,9 +37,12 @@ void RunAes(const EVP_CIPHER* AMode, bool AEncrypt, const std::uint8_t* AKey, co
         EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
         EVP_CipherUpdate(context.get(), AOutput, &written, AInput, static_cast<int>(ALength)) != 1 ||
         EVP_CipherFinal_ex(context.get(), AOutput + written, &finalWritten) != 1) {
-        throw std::runtime_error("AES-192 is not available.");
+        throw std::runtime_error("AES is not available.");
     }
 }
+
+// Whole blocks go to OpenSSL in slices that its int lengths can hold.
+constexpr std::size_t kSlice = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -46,10 +51,37 @@ TFileCipher::TFileCipher(std::string_view APassphrase) {
     FInitialVector = EncryptBlock(TBlock{});
 }
 
+TFileCipher TFileCipher::FromKey(std::span<const std::uint8_t> AKey) {
+    if (AKey.size() != 24 && AKey.size() != 32) throw std::invalid_argument("AES keys have 24 or 32 bytes.");
+    TFileCipher cipher;
+    std::copy(AKey.begin(), AKey.end(), cipher.FKey.begin());
+    cipher.FKeySize = AKey.size();
+    cipher.FInitialVector = cipher.EncryptBlock(TBlock{});
+    return cipher;
+}
+
+TFileCipher::~TFileCipher() {
+    OPENSSL_cleanse(FKey.data(), FKey.size());
+    OPENSSL_cleanse(FInitialVector.data(), FInitialVector.size());
+}
+
 TFileCipher::TBlock TFileCipher::EncryptBlock(const TBlock& ABlock) const {
     TBlock result;
-    RunAes(EVP_aes_192_ecb(), true, FKey.data(), nullptr, ABlock.data(), kBlockSize, result.data());
+    RunAes(FKeySize == 32 ? EVP_aes_256_ecb() : EVP_aes_192_ecb(), true, FKey.data(), nullptr, ABlock.data(),
+           kBlockSize, result.data());
     return result;
+}
+
+void TFileCipher::RunCbc(bool AEncipher, const TBlock& AChain, const std::uint8_t* AInput, std::size_t ALength,
+                         std::uint8_t* AOutput) const {
+    const EVP_CIPHER* mode = FKeySize == 32 ? EVP_aes_256_cbc() : EVP_aes_192_cbc();
+    TBlock chain = AChain;
+    for (std::size_t offset = 0; offset < ALength; offset += kSlice) {
+        const std::size_t length = std::min(kSlice, ALength - offset);
+        RunAes(mode, AEncipher, FKey.data(), chain.data(), AInput + offset, length, AOutput + offset);
+        const std::uint8_t* cipherText = (AEncipher ? AOutput : AInput) + offset + length - kBlockSize;
+        std::copy_n(cipherText, kBlockSize, chain.begin());
+    }
 }
 
 std::string TFileCipher::Encipher(std::string_view APlain) const {
@@ -62,30 +94,43 @@ std::string TFileCipher::Decipher(std::string_view ACipher) const {
 
 std::string TFileCipher::Transform(std::string_view AInput, bool AEncipher) const {
     std::string output(AInput.size(), '\0');
-    // The chaining value at a block boundary: the ciphertext block before it (in the output when
-    // enciphering, in the input when deciphering), or the initial vector at the start.
-    const auto chainingValueAt = [&](std::size_t AOffset) {
-        if (AOffset == 0) return FInitialVector;
-        TBlock chain;
-        const std::string_view cipherText = AEncipher ? std::string_view(output) : AInput;
-        std::copy_n(Bytes(cipherText) + AOffset - kBlockSize, kBlockSize, chain.begin());
-        return chain;
-    };
-    // Whole blocks are plain CBC, run in slices that OpenSSL's int lengths can hold.
-    constexpr std::size_t kSlice = std::size_t{1} << 20;
     const std::size_t wholeLength = AInput.size() / kBlockSize * kBlockSize;
-    for (std::size_t offset = 0; offset < wholeLength; offset += kSlice) {
-        const TBlock iv = chainingValueAt(offset);
-        RunAes(EVP_aes_192_cbc(), AEncipher, FKey.data(), iv.data(), Bytes(AInput) + offset,
-               std::min(kSlice, wholeLength - offset), Bytes(output) + offset);
-    }
+    RunCbc(AEncipher, FInitialVector, Bytes(AInput), wholeLength, Bytes(output));
     if (wholeLength < AInput.size()) {
-        const TBlock keyStream = EncryptBlock(chainingValueAt(wholeLength));
+        TBlock chain = FInitialVector;
+        if (wholeLength > 0) {
+            const std::string_view cipherText = AEncipher ? std::string_view(output) : AInput;
+            std::copy_n(Bytes(cipherText) + wholeLength - kBlockSize, kBlockSize, chain.begin());
+        }
+        const TBlock keyStream = EncryptBlock(chain);
         for (std::size_t i = wholeLength; i < AInput.size(); ++i) {
             output[i] = static_cast<char>(static_cast<std::uint8_t>(AInput[i]) ^ keyStream[i - wholeLength]);
         }
     }
     return output;
+}
+
+TFileDecipherer::TFileDecipherer(const TFileCipher& ACipher) : FCipher(ACipher), FChain(ACipher.FInitialVector) {}
+
+TFileDecipherer::~TFileDecipherer() {
+    OPENSSL_cleanse(FChain.data(), FChain.size());
+}
+
+bool TFileDecipherer::Decipher(std::string_view ACipher, bool ALast, std::uint8_t* APlain) {
+    constexpr std::size_t kBlock = TFileCipher::kBlockSize;
+    const std::size_t wholeLength = ACipher.size() / kBlock * kBlock;
+    if (FFinished || (!ALast && wholeLength != ACipher.size())) return false;
+    FCipher.RunCbc(false, FChain, Bytes(ACipher), wholeLength, APlain);
+    if (wholeLength > 0) std::copy_n(Bytes(ACipher) + wholeLength - kBlock, kBlock, FChain.begin());
+    if (wholeLength < ACipher.size()) {
+        TFileCipher::TBlock keyStream = FCipher.EncryptBlock(FChain);
+        for (std::size_t i = wholeLength; i < ACipher.size(); ++i) {
+            APlain[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(ACipher[i]) ^ keyStream[i - wholeLength]);
+        }
+        OPENSSL_cleanse(keyStream.data(), keyStream.size());
+    }
+    FFinished = ALast;
+    return true;
 }
 
 }  // namespace lodestar

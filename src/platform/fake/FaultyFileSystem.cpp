@@ -56,6 +56,12 @@ std::error_code TFaultyFileSystem::Rename(const std::string& from, const std::st
     return FOps->Rename(from, to);
 }
 
+std::error_code TFaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+    if (IsProtected(from)) return NotPermitted();
+    if (auto error = TakeFault(TFileFault::ffRenameNoReplace, from)) return error;
+    return FOps->RenameNoReplace(from, to);
+}
+
 std::error_code TFaultyFileSystem::Link(const std::string& existing, const std::string& path) {
     // The kernel refuses a second name for an immutable or append-only file.
     if (IsProtected(existing)) return NotPermitted();

@@ -20,6 +20,7 @@ enum class TFileFault {
     ffShortWrite,  // WriteNewFile leaves the first half of the bytes, as a full disk does
     ffSync,        // WriteNewFile writes every byte, but flushing them to the disk fails
     ffRename,      // Path is the file renamed
+    ffRenameNoReplace,  // Path is the file renamed
     ffLink,        // Path is the file given a second name
     ffRemove,
     ffSyncFolder,
@@ -43,6 +44,7 @@ class TFaultyFileSystem final : public IFileOps, public IFileAttributes {
 
     std::error_code WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
+    std::error_code RenameNoReplace(const std::string& from, const std::string& to) override;
     std::error_code Link(const std::string& existing, const std::string& path) override;
     std::error_code Remove(const std::string& path) override;
     std::error_code SyncFolder(const std::string& folder) override;

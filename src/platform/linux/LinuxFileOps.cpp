@@ -44,6 +44,14 @@ class TLinuxFileOps final : public IFileOps {
         return std::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
     }
 
+    std::error_code RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+        if (errno != EINVAL) return LastError();
+        // A file system without the flag: a second name refuses an existing one just the same.
+        if (link(from.c_str(), to.c_str()) != 0) return LastError();
+        return Remove(from);
+    }
+
     std::error_code Link(const std::string& existing, const std::string& path) override {
         return link(existing.c_str(), path.c_str()) == 0 ? std::error_code() : LastError();
     }

@@ -1,0 +1,182 @@
+// Backups of the million-line hosts file: creating one must cost little more than the ZIP
+// writing itself; restoring one (inflating, checking it loads, the safe save) must stay well
+// under a second; listing a folder of many backups must not inflate any of them.
+
+#include <benchmark/benchmark.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "HostsGenerator.h"
+#include "backup/BackupLoader.h"
+#include "backup/BackupLoaderWorker.h"
+#include "backup/BackupManager.h"
+#include "backup/BackupRestore.h"
+#include "backup/CompressedBackup.h"
+#include "backup/LegacyBackup.h"
+#include "lib/base/FileContent.h"
+#include "lib/crypto/FileCipher.h"
+#include "lib/tasks/TaskDispatcher.h"
+#include "lib/time/VellClock.h"
+#include "platform/linux/LinuxPlatform.h"
+
+namespace lodestar {
+namespace {
+
+class TSteppingClock final : public IVellClock {
+  public:
+    std::int64_t NowUnixMilliseconds() const override { return FNow += 1000; }
+
+  private:
+    mutable std::int64_t FNow = 1'700'000'000'000;
+};
+
+const bench::TBenchHostsFolder& HostsFolder() {
+    return bench::MillionHostsFolder();
+}
+
+const std::string& HostsText() {
+    static const std::string text = *ReadFileContent(HostsFolder().Hosts());
+    return text;
+}
+
+TBackupContext Context() {
+    TBackupContext context;
+    context.Platform = MakeLinuxPlatform(HostsFolder().Folder());
+    context.Platform.DnsCacheFlusher.reset();
+    context.LegacyPassphrase = "bench";
+    return context;
+}
+
+// The same bytes through libarchive alone: the floor that creating a backup stands on.
+void BM_BareZipWrite(benchmark::State& state) {
+    const std::string& text = HostsText();
+    for (auto _ : state) {
+        std::string output;
+        archive* zip = archive_write_new();
+        archive_write_set_format_zip(zip);
+        archive_write_set_bytes_per_block(zip, 0);
+        archive_write_open2(
+            zip, &output, nullptr,
+            [](archive*, void* AData, const void* ABuffer, size_t ALength) -> la_ssize_t {
+                static_cast<std::string*>(AData)->append(static_cast<const char*>(ABuffer), ALength);
+                return static_cast<la_ssize_t>(ALength);
+            },
+            nullptr, nullptr);
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, "HOSTS");
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(text.size()));
+        archive_write_header(zip, entry);
+        archive_write_data(zip, text.data(), text.size());
+        archive_entry_free(entry);
+        archive_write_close(zip);
+        archive_write_free(zip);
+        benchmark::DoNotOptimize(output.size());
+    }
+}
+BENCHMARK(BM_BareZipWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CreateBackup(benchmark::State& state) {
+    const TBackupContext context = Context();
+    const std::string folder = HostsFolder().Folder() + "/create/";
+    SetVellClock(std::make_shared<TSteppingClock>());
+    for (auto _ : state) {
+        std::error_code error;
+        const auto path = CreateCompressedBackup(context.Platform, folder, HostsFolder().Hosts(), {}, {}, error);
+        if (!path) state.SkipWithError("not created");
+        state.PauseTiming();
+        std::filesystem::remove(*path);
+        state.ResumeTiming();
+    }
+    SetVellClock(nullptr);
+}
+BENCHMARK(BM_CreateBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: 0 a compressed backup, 1 an enciphered one of the older kind.
+void BM_RestoreBackup(benchmark::State& state) {
+    const TBackupContext context = Context();
+    const std::string folder = HostsFolder().Folder() + "/restore/";
+    std::filesystem::create_directories(folder);
+    const std::string backup = folder + (state.range(0) == 0 ? "hosts.hbz" : "hosts_01-02-2010_10-20-30.lz.enc");
+    std::error_code error;
+    WriteNewBackupFile(context.Platform, backup,
+                       state.range(0) == 0 ? *BuildCompressedBackup(HostsText(), 0, 0, {})
+                                           : *BuildLegacyEncipheredBackup(HostsText(), TFileCipher("bench")));
+    const std::string target = folder + "hosts";
+    for (auto _ : state) {
+        if (!RestoreBackupFile(backup, context, target).Restored()) state.SkipWithError("not restored");
+    }
+}
+BENCHMARK(BM_RestoreBackup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview of a compressed backup: inflating, parsing, counting.
+void BM_PreviewLoad(benchmark::State& state) {
+    const TBackupContext context = Context();
+    const std::string folder = HostsFolder().Folder() + "/preview/";
+    std::filesystem::create_directories(folder);
+    std::error_code error;
+    WriteNewBackupFile(context.Platform, folder + "hosts.hbz", *BuildCompressedBackup(HostsText(), 0, 0, {}));
+    const auto info = std::make_shared<TBackupInfo>(folder + "hosts.hbz", context);
+    for (auto _ : state) {
+        const auto preview = LoadBackupPreview(*info, info, context, {});
+        if (!preview.Result || preview.Result->ErrorCode != blecSuccess) state.SkipWithError("not loaded");
+    }
+}
+BENCHMARK(BM_PreviewLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From giving a running preview load up to the worker's reply that it stopped.
+void BM_CancelToReply(benchmark::State& state) {
+    const TBackupContext context = Context();
+    const std::string folder = HostsFolder().Folder() + "/cancel/";
+    std::filesystem::create_directories(folder);
+    WriteNewBackupFile(context.Platform, folder + "hosts.hbz", *BuildCompressedBackup(HostsText(), 0, 0, {}));
+    const auto info = std::make_shared<TBackupInfo>(folder + "hosts.hbz", context);
+    auto dispatcher = std::make_shared<TQueueDispatcher>();
+    int last = 0;
+    TTask task(dispatcher, std::make_unique<TBackupLoaderWorker>(context),
+               {[&](const TTaskMessage& AMessage) { last = AMessage.Code; }, {}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::stop_source stop;
+        auto request = std::make_shared<TBackupLoaderFileInfo>();
+        request->Info = std::make_unique<TBackupInfo>(*info);
+        request->OriginalBackupInfo = info;
+        request->Stop = stop.get_token();
+        last = 0;
+        task.SendToWorker(blmLoad, std::move(request));
+        dispatcher->RunUntil([&] { return last == blmStarted; }, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well into the inflating
+        state.ResumeTiming();
+        stop.request_stop();
+        dispatcher->RunUntil([&] { return last == blmCancelled || last == blmFinished; }, std::chrono::seconds(10));
+        if (last != blmCancelled) state.SkipWithError("not cancelled");
+    }
+}
+BENCHMARK(BM_CancelToReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Argument: the number of large (million-line) backups beside 1 000 small ones.
+void BM_RefreshFolder(benchmark::State& state) {
+    const TBackupContext context = Context();
+    const std::string folder = HostsFolder().Folder() + "/refresh-" + std::to_string(state.range(0)) + "/";
+    std::filesystem::create_directories(folder);
+    const std::string small = *BuildCompressedBackup("127.0.0.1 localhost\n0.0.0.0 ads.example\n", 0, 0, {});
+    for (int i = 0; i < 1000; ++i) WriteNewBackupFile(context.Platform, folder + "small" + std::to_string(i) + ".hbz", small);
+    const std::string large = *BuildCompressedBackup(HostsText(), 0, 0, {});
+    for (int i = 0; i < state.range(0); ++i) WriteNewBackupFile(context.Platform, folder + "large" + std::to_string(i) + ".hbz", large);
+    TBackupManager manager(folder, context);
+    for (auto _ : state) {
+        manager.Refresh();
+        if (manager.Backups().size() != static_cast<std::size_t>(1001 + state.range(0))) state.SkipWithError("missed");
+    }
+}
+BENCHMARK(BM_RefreshFolder)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace lodestar
+
+BENCHMARK_MAIN();

@@ -1,0 +1,117 @@
+#include "backup/BackupInfo.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "backup/BackupNames.h"
+#include "backup/BackupText.h"
+#include "backup/CompressedBackup.h"
+#include "backup/LegacyBackup.h"
+#include "lib/archive/HostsMember.h"
+#include "lib/crypto/FileCipher.h"
+
+namespace lodestar {
+
+namespace {
+
+TBackupReadResult FromArchive(TArchiveResult AResult) {
+    switch (AResult) {
+        case TArchiveResult::arSuccess: return TBackupReadResult::brrSuccess;
+        case TArchiveResult::arCannotOpen: return TBackupReadResult::brrCannotRead;
+        case TArchiveResult::arOverLimit: return TBackupReadResult::brrOverLimit;
+        case TArchiveResult::arCanceled: return TBackupReadResult::brrCanceled;
+        case TArchiveResult::arSinkFailed: return TBackupReadResult::brrWriteFailed;
+        case TArchiveResult::arDamaged:
+        case TArchiveResult::arUnsupported: return TBackupReadResult::brrDamaged;
+    }
+    return TBackupReadResult::brrDamaged;
+}
+
+TBackupReadResult Write(const TArchiveSink& ASink, std::string_view ABytes) {
+    return ASink(ABytes) ? TBackupReadResult::brrSuccess : TBackupReadResult::brrWriteFailed;
+}
+
+TBackupReadResult RestoreCompressed(const std::string& AFile, const TArchiveLimits& ALimits, const TArchiveSink& AHosts,
+                                    const TArchiveSink* AUpdaterInfo, std::stop_token AStop) {
+    TArchiveReader reader;
+    if (const auto opened = reader.Open(AFile, TArchiveFormat::afZip, ALimits, AStop); opened != TArchiveResult::arSuccess) {
+        return FromArchive(opened);
+    }
+    const auto hosts = FindMember(reader.Members(), kBackupHostsMember);
+    if (!hosts) return TBackupReadResult::brrUnsupported;
+    if (const auto extracted = reader.Extract(*hosts, ALimits.MaxSize, AHosts, AStop);
+        extracted != TArchiveResult::arSuccess) {
+        return FromArchive(extracted);
+    }
+    const auto updater = FindMember(reader.Members(), kBackupUpdaterInfoMember);
+    if (!AUpdaterInfo || !updater) return TBackupReadResult::brrSuccess;
+    return FromArchive(reader.Extract(*updater, ALimits.MaxInfoSize, *AUpdaterInfo, AStop));
+}
+
+}  // namespace
+
+std::string StockHostsText(const TPlatform& APlatform) {
+    TTextLines text;
+    text.Lines = APlatform.HostsTexts->StockLines();
+    text.Encoding = TFileEncoding::feAscii;
+    return EncodeLines(text, 0, APlatform.HostsLocation->LineBreak(), false);
+}
+
+TBackupInfo::TBackupInfo(const TBackupContext& AContext)
+    : FBackupType(bakOriginal), FSize(static_cast<std::int64_t>(StockHostsText(AContext.Platform).size())) {}
+
+TBackupInfo::TBackupInfo(const std::string& AFile, const TBackupContext& AContext) : FFileName(AFile) {
+    if (TCompressedBackupInfo info; RetrieveInfoFromCompressedBackup(AFile, info, AContext.Limits)) {
+        FBackupType = info.BackupType;
+        FDate = info.Date;
+        FSize = info.HostsFileSize;
+        FContainsUpdateInfo = info.ContainsUpdaterInfo;
+        return;
+    }
+    const auto name = ParseBackupName(FileName());
+    if (!name || name->Type == bakUnsupported) return;
+    FBackupType = name->Type;
+    FDate = name->Date;
+    struct stat status {};
+    if (stat(AFile.c_str(), &status) == 0) FSize = status.st_size;
+}
+
+std::string TBackupInfo::FileName() const {
+    return std::filesystem::path(FFileName).filename().string();
+}
+
+TBackupReadResult RestoreBackup(const TBackupInfo& AInfo, const TBackupContext& AContext, const TArchiveSink& AHosts,
+                                const TArchiveSink* AUpdaterInfo, std::stop_token AStop) {
+    const std::string_view lineBreak = AContext.Platform.HostsLocation->LineBreak();
+    switch (AInfo.BackupType()) {
+        case bakOriginal:
+            return Write(AHosts, StockHostsText(AContext.Platform));
+        case bakCompressed:
+            return RestoreCompressed(AInfo.FilePath(), AContext.Limits, AHosts, AUpdaterInfo, AStop);
+        case bakTextFile: {
+            std::string bytes;
+            if (const auto read = ReadBackupFile(AInfo.FilePath(), AContext.Limits.MaxSize, bytes);
+                read != TBackupReadResult::brrSuccess) {
+                return read;
+            }
+            std::istringstream stream(std::move(bytes));
+            const auto text = ReadTextLines(stream);
+            if (!text) return TBackupReadResult::brrDamaged;
+            return Write(AHosts, EncodeLines(*text, 0, lineBreak, true));
+        }
+        case bakEncrypted: {
+            TTextLines text;
+            const auto read = ReadLegacyEncipheredBackup(AInfo.FilePath(), TFileCipher(AContext.LegacyPassphrase),
+                                                         AContext.Limits, AStop, text);
+            if (read != TBackupReadResult::brrSuccess) return read;
+            return Write(AHosts, EncodeLines(text, 0, lineBreak, true));
+        }
+        case bakUnsupported:
+            break;
+    }
+    return TBackupReadResult::brrUnsupported;
+}
+
+}  // namespace lodestar

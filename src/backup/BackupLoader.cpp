@@ -1,0 +1,57 @@
+#include "backup/BackupLoader.h"
+
+#include "core/HostsFileReader.h"
+#include "core/HostsItemList.h"
+
+namespace lodestar {
+
+namespace {
+
+TArchiveSink SinkOf(TUnnamedFile& AFile) {
+    return [&AFile](std::string_view APiece) { return AFile.Write(APiece); };
+}
+
+}  // namespace
+
+TBackupPreview LoadBackupPreview(const TBackupInfo& AInfo, std::shared_ptr<TBackupInfo> AOriginal,
+                                 const TBackupContext& AContext, std::stop_token AStop) {
+    TBackupPreview preview;
+    auto result = std::make_unique<TBackupLoaderResult>();
+    result->OriginalBackupInfo = std::move(AOriginal);
+    auto hosts = std::make_unique<TUnnamedFile>();
+    auto updater = std::make_unique<TUnnamedFile>();
+    if (!hosts->Valid()) {
+        result->Reason = TBackupReadResult::brrWriteFailed;
+        preview.Result = std::move(result);
+        return preview;
+    }
+    const TArchiveSink hostsSink = SinkOf(*hosts);
+    const TArchiveSink updaterSink = SinkOf(*updater);
+    result->Reason = RestoreBackup(AInfo, AContext, hostsSink, updater->Valid() ? &updaterSink : nullptr, AStop);
+    if (AStop.stop_requested()) return preview;
+    if (result->Reason != TBackupReadResult::brrSuccess) {
+        if (result->Reason == TBackupReadResult::brrUnsupported) result->ErrorCode = blecInvalidBackup;
+        preview.Result = std::move(result);
+        return preview;
+    }
+    if (updater->Size() == 0) updater.reset();
+    if (hosts->Size() > 0) {
+        THostsItemList list;
+        THostsFileDefaultReader reader(&list);
+        reader.OnBeforeParseNewItem([&](const std::string&, bool&, bool& AContinue) {
+            AContinue = !AStop.stop_requested();
+        });
+        if (reader.LoadFromFile(hosts->Path())) {
+            result->HostnamesCount = list.CountHostnames(result->HostnamesEnabledCount);
+            result->ErrorCode = blecSuccess;
+        } else if (AStop.stop_requested()) {
+            return preview;
+        }
+    }
+    result->Hosts = std::move(hosts);
+    result->UpdaterInfo = std::move(updater);
+    preview.Result = std::move(result);
+    return preview;
+}
+
+}  // namespace lodestar

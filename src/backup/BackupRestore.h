@@ -1,0 +1,38 @@
+#pragma once
+// Putting a backup's hosts text in place of the active hosts file.
+
+#include <string>
+#include <system_error>
+
+#include "backup/BackupLoader.h"
+#include "core/HostsFileWriter.h"
+#include "platform/Platform.h"
+
+namespace lodestar {
+
+// Replaces AHostsFile with ABytes through the hosts writer's safe save: the previous file kept
+// as its ".bak", its attributes carried over, never written in place. The bytes go as they are,
+// except that a byte order mark, UTF-16 or UTF-32 become UTF-8 without a mark. An empty text
+// is refused (hfwrTempFileCreationFailed, invalid_argument) and changes nothing.
+THostsFileWriterResult ReplaceHostsFile(const TPlatform& APlatform, const std::string& AHostsFile, std::string ABytes,
+                                        std::error_code& AError);
+
+// Restores a loaded preview: its hosts text replaces AHostsFile as above. Refused
+// (hfwrTempFileCreationFailed, invalid_argument) unless the preview loaded with a hosts text.
+THostsFileWriterResult RestorePreview(const TPlatform& APlatform, const TBackupLoaderResult& APreview,
+                                      const std::string& AHostsFile, std::error_code& AError);
+
+// A backup file restored from start to end: classified, loaded as for its preview, and then
+// written over the hosts file.
+struct TBackupFileRestore {
+    TBackupReadResult Read = TBackupReadResult::brrSuccess;  // brrSuccess once loaded
+    bool Parsed = false;                                     // the text loads as a hosts file
+    THostsFileWriterResult Write = hfwrTempFileCreationFailed;
+    std::error_code Error;                                   // of the write
+    std::unique_ptr<TBackupLoaderResult> Preview;            // with the stored updater information
+    bool Restored() const { return Write == hfwrSuccess; }
+};
+TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,
+                                     const std::string& AHostsFile);
+
+}  // namespace lodestar

@@ -1,0 +1,33 @@
+#pragma once
+// The text side of backups: the lines of a text with the encoding it was read in, those lines
+// written back, and the form in which a text becomes the system's hosts file.
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/text/TextEncoding.h"
+
+namespace lodestar {
+
+struct TTextLines {
+    std::vector<std::string> Lines;  // UTF-8
+    TFileEncoding Encoding = TFileEncoding::feUtf8NoMark;
+};
+
+// The lines of a whole text read as hosts files are read; nothing when it is not text or is not
+// read to its end.
+std::optional<TTextLines> ReadTextLines(const std::string& AFile);
+std::optional<TTextLines> ReadTextLines(std::istream& AStream);
+
+// Lines [AFirst, end) each followed by ALineBreak, in AEncoding, after its byte order mark when
+// AWithMark and the encoding has one.
+std::string EncodeLines(const TTextLines& AText, std::size_t AFirst, std::string_view ALineBreak, bool AWithMark);
+
+// A text as the system's hosts file takes it: UTF-8 without a byte order mark where the text
+// had a mark or was UTF-16 or UTF-32; any other text byte for byte.
+std::string SystemHostsText(std::string ABytes);
+
+}  // namespace lodestar

@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "backup/BackupManager.h"
+#include "backup/BackupNames.h"
+#include "backup/BackupRestore.h"
+#include "backup/LegacyBackup.h"
+#include "ctl/CtlCommand.h"
+#include "ctl/CtlDataFolders.h"
+#include "ctl/LodestarCtl.h"
+#include "lib/time/VellClock.h"
+#include "platform/UserFiles.h"
+
+namespace lodestar {
+namespace {
+
+#define LODESTAR_FOLDERS_HELP                                                                \
+    "  --shared-dir DIR   the shared data folder (prefs.cfg and the default backup folder)\n" \
+    "  --user-dir DIR     the user data folder\n"                                            \
+    "  --hosts-dir DIR    the folder of the hosts file\n"
+
+struct TBackupWords {
+    TCtlDataFolders Folders;
+    std::vector<std::string> Rest;
+};
+
+// Takes the folder options; false with a usage message for a bad one.
+bool TakeFolders(const TCtlCommand& ACommand, const TCtlContext& AContext, TBackupWords& AWords, int& AExit) {
+    AWords.Rest = AContext.Words;
+    std::string error;
+    if (TakeCtlDataFolders(AWords.Rest, AWords.Folders, error)) return true;
+    AExit = CtlUsageError(ACommand, error, AContext.Err);
+    return false;
+}
+
+int Fail(const TCtlContext& AContext, const std::string& AWhat, const std::string& AReason) {
+    AContext.Err << "lodestarctl: " << AWhat << ": " << AReason << '\n';
+    return cecInputOutput;
+}
+
+int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
+    TBackupWords words;
+    int exitCode = cecSuccess;
+    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
+    bool encrypt = false;
+    std::string output;
+    for (std::size_t i = 0; i < words.Rest.size(); ++i) {
+        if (words.Rest[i] == "--encrypt") {
+            encrypt = true;
+        } else if (words.Rest[i] == "-o" && i + 1 < words.Rest.size() && output.empty()) {
+            output = words.Rest[++i];
+        } else {
+            return CtlUsageError(ACommand, "unexpected argument " + words.Rest[i], AContext.Err);
+        }
+    }
+    if (encrypt && !output.empty()) {
+        // Only the name tells an enciphered backup of the older kind from any other file.
+        const auto name = ParseBackupName(std::filesystem::path(output).filename().string());
+        if (!name || name->Type != bakEncrypted) {
+            return CtlUsageError(ACommand, "an enciphered backup's name is hosts_dd-mm-yyyy_hh-mm-ss.lz.enc",
+                                 AContext.Err);
+        }
+    }
+
+    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    const TBackupContext context = factory->BackupContext();
+    const std::string hostsFile = factory->GetHostsFile()->HostsFile();
+    const auto hosts = ReadHostsFileForBackup(hostsFile, context.Limits.MaxSize);
+    if (!hosts) return Fail(AContext, hostsFile, "cannot be read");
+    const std::int64_t now = VellClock()->NowUnixMilliseconds();
+    const auto bytes = encrypt ? BuildLegacyEncipheredBackup(hosts->Bytes, TFileCipher(context.LegacyPassphrase))
+                               : BuildCompressedBackup(hosts->Bytes, hosts->ModificationTime, now, {});
+    if (!bytes) return Fail(AContext, hostsFile, "cannot be read as text");
+    std::string target = output;
+    if (target.empty()) {
+        const std::string folder = factory->CreateBackupManager()->Path();
+        if (!CreateFolders(folder, std::nullopt)) return Fail(AContext, folder, "cannot be made");
+        target = folder + BackupBaseName(now) +
+                 std::string(encrypt ? kEncipheredBackupExtension : kCompressedBackupExtension);
+    }
+    if (const auto error = WriteNewBackupFile(context.Platform, target, *bytes)) {
+        return Fail(AContext, target,
+                    error == std::errc::file_exists ? "a file of that name exists already" : error.message());
+    }
+    AContext.Out << target << '\n';
+    return cecSuccess;
+}
+
+const char* KindText(TBackupType AType) {
+    switch (AType) {
+        case bakCompressed: return "compressed";
+        case bakTextFile: return "text";
+        case bakEncrypted: return "enciphered";
+        default: return "";
+    }
+}
+
+int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext) {
+    TBackupWords words;
+    int exitCode = cecSuccess;
+    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
+    if (!words.Rest.empty()) return CtlUsageError(ACommand, "unexpected argument " + words.Rest[0], AContext.Err);
+    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    auto manager = factory->CreateBackupManager();
+    std::error_code error;
+    const auto folder = std::filesystem::symlink_status(std::filesystem::path(manager->Path()).parent_path(), error);
+    if (folder.type() == std::filesystem::file_type::not_found) return cecSuccess;
+    if (!std::filesystem::is_directory(manager->Path(), error) || !manager->IsPathReadable()) {
+        return Fail(AContext, manager->Path(), "cannot be read");
+    }
+    manager->Refresh();
+    std::vector<std::shared_ptr<TBackupInfo>> backups(manager->Backups().begin() + 1, manager->Backups().end());
+    std::stable_sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) {
+        return a->Date().value_or(0) > b->Date().value_or(0);
+    });
+    for (const auto& info : backups) {
+        const auto preview = LoadBackupPreview(*info, info, manager->Context(), {}).Result;
+        const bool loaded = preview && preview->ErrorCode == blecSuccess;
+        AContext.Out << info->FilePath() << '\t' << FormatLocalTime(info->Date().value_or(0)) << '\t'
+                     << KindText(info->BackupType()) << '\t'
+                     << (loaded ? static_cast<std::int64_t>(preview->Hosts->Size()) : info->HostsFileSize()) << '\t';
+        if (loaded) {
+            AContext.Out << preview->HostnamesCount << '\n';
+        } else {
+            AContext.Out << "-\n";
+        }
+    }
+    return cecSuccess;
+}
+
+int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
+    TBackupWords words;
+    int exitCode = cecSuccess;
+    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
+    if (words.Rest.size() != 1) return CtlUsageError(ACommand, "give one backup file", AContext.Err);
+    const std::string& file = words.Rest[0];
+    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    const std::string hostsFile = factory->GetHostsFile()->HostsFile();
+    const auto restore = RestoreBackupFile(file, factory->BackupContext(), hostsFile);
+    if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));
+    if (!restore.Parsed) return Fail(AContext, file, "its hosts text is empty or does not read to its end");
+    if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
+    // As after every change of the system hosts file: the caches in front of it would hide it.
+    const auto& flusher = factory->Platform().DnsCacheFlusher;
+    if (factory->GetSettings().Global().FlushDNSAfterRestoreBackup() && flusher) {
+        for (const std::string& line : flusher->FlushDnsCaches(false).Lines()) {
+            AContext.Err << "lodestarctl: " << line << '\n';
+        }
+    }
+    return cecSuccess;
+}
+
+// The command with its runner, which sees the command for its usage messages.
+TCtlCommand BackupCommand(const char* AName, const char* AUsage, const char* ASummary, const char* AOptions,
+                          int (*ARun)(const TCtlCommand&, const TCtlContext&)) {
+    TCtlCommand command{AName, AUsage, ASummary, AOptions, {}};
+    command.Run = [command, ARun](const TCtlContext& AContext) { return ARun(command, AContext); };
+    return command;
+}
+
+}  // namespace
+
+std::vector<TCtlCommand> BackupCommands() {
+    return {
+        BackupCommand("backup", "backup [--encrypt] [-o FILE] [folder options]",
+                      "back up the active hosts file into the backup folder as hosts_dd-mm-yyyy_hh-mm-ss.hbz and "
+                      "print the new file's path",
+                      "  --encrypt          write an enciphered backup of the older kind (.lz.enc); its\n"
+                      "                     passphrase is a well-known setting: it only hides the text\n"
+                      "                     from a casual reader, it protects nothing\n"
+                      "  -o FILE            write the backup to FILE, which must not exist (with --encrypt,\n"
+                      "                     FILE must be named hosts_dd-mm-yyyy_hh-mm-ss.lz.enc)\n" LODESTAR_FOLDERS_HELP,
+                      Backup),
+        BackupCommand("backups", "backups [folder options]",
+                      "list the backups, newest first: path, local time, kind, hosts text bytes, host names "
+                      "(tab-separated; - when a backup does not load)",
+                      LODESTAR_FOLDERS_HELP, Backups),
+        BackupCommand("restore", "restore FILE [folder options]",
+                      "replace the active hosts file with the backup FILE (the previous file is kept as its .bak)",
+                      LODESTAR_FOLDERS_HELP, Restore),
+    };
+}
+
+}  // namespace lodestar

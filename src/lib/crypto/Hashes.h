@@ -1,0 +1,30 @@
+#pragma once
+// The message digests that the backup formats use: MD5 for the check line of the older
+// enciphered backups; SHA-1, SHA-256 and Tiger for the passwords of the protected backups.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lodestar {
+
+enum class THashAlgorithm {
+    haMd5,
+    haSha1,
+    haSha256,
+    haTiger,   // Tiger/192, its three state words each written little-endian
+    haTiger1,  // the same digest with each 8-byte word in the reverse order (the reference test vectors' order)
+};
+
+// The digest's length in bytes: 16, 20, 32 or 24.
+std::size_t HashSize(THashAlgorithm AAlgorithm);
+
+// The digest of `ABytes`; nothing when the algorithm is not available here (Tiger when the
+// crypto library runs in FIPS mode). A caller that hashes a secret wipes the result.
+std::optional<std::string> ComputeHash(THashAlgorithm AAlgorithm, std::string_view ABytes);
+
+// Lower-case hexadecimal digits, two per byte.
+std::string HexText(std::string_view ABytes);
+
+}  // namespace lodestar

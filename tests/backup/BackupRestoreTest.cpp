@@ -1,0 +1,142 @@
+#include "backup/BackupRestore.h"
+
+#include <gtest/gtest.h>
+
+#include "backup/BackupTesting.h"
+#include "backup/CompressedBackup.h"
+#include "backup/LegacyBackup.h"
+#include "support/ArchiveTesting.h"
+#include "support/TestTexts.h"
+
+namespace lodestar {
+namespace {
+
+using backuptest::TBackupFolders;
+
+constexpr std::string_view kOldHosts = "127.0.0.1 localhost\n127.0.0.1 old.example\n";
+
+class BackupRestore : public ::testing::Test {
+  protected:
+    TBackupFolders F;
+    void SetUp() override { F.Folder.Write("hosts", kOldHosts); }
+
+    std::string Compressed(std::string_view AName, std::string_view AHosts) {
+        return F.Backups.Write(AName, *BuildCompressedBackup(AHosts, 0, 0, {{".updater_info.json", "{}"}}));
+    }
+    std::string Enciphered(std::string_view AHosts, std::string_view APassphrase = backuptest::kLegacyPassphrase) {
+        return F.Backups.Write("hosts_01-02-2010_10-20-30.lz.enc",
+                               *BuildLegacyEncipheredBackup(AHosts, TFileCipher(APassphrase)));
+    }
+    // The hosts folder holds the restored file and the previous one as its backup, nothing else.
+    void ExpectRestored(const TBackupFileRestore& ARestore, std::string_view AExpected) {
+        EXPECT_TRUE(ARestore.Restored()) << BackupReadResultText(ARestore.Read) << " " << ARestore.Error.message();
+        EXPECT_EQ(ReadFileBytes(F.Hosts()), AExpected);
+        EXPECT_EQ(ReadFileBytes(F.Backup()), kOldHosts);
+        EXPECT_EQ(F.Files(), (std::set<std::string>{"hosts", "hosts.bak"}));
+    }
+    void ExpectUnchanged(const TBackupFileRestore& ARestore, std::string_view ACase) {
+        EXPECT_FALSE(ARestore.Restored()) << ACase;
+        EXPECT_EQ(ReadFileBytes(F.Hosts()), kOldHosts) << ACase;
+        EXPECT_EQ(F.Files(), std::set<std::string>{"hosts"}) << ACase;
+    }
+};
+
+TEST_F(BackupRestore, EachKindRestoresItsText) {
+    const std::string crlf = "127.0.0.1 localhost\r\n0.0.0.0 ads.example\r\n";
+    struct TCase {
+        std::string File;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        // A compressed backup byte for byte, line breaks and all.
+        {Compressed("a.hbz", crlf), crlf},
+        // The older kinds line by line, with the hosts files' own line break.
+        {F.Backups.Write("hosts_01-02-2010_10-20-30.lz.bak", crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
+        {Enciphered(crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
+        // A mark or UTF-16 becomes UTF-8 without a mark; single-byte text stays byte for byte.
+        {Compressed("b.hbz", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\n"), "127.0.0.1 caf\xC3\xA9\n"},
+        {Compressed("c.hbz", Utf16LEWithMark("127.0.0.1 utf16\n")), "127.0.0.1 utf16\n"},
+        {Compressed("d.hbz", "127.0.0.1 caf\xE9\n"), "127.0.0.1 caf\xE9\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        ExpectRestored(RestoreBackupFile(c.File, F.Context, F.Hosts()), c.Expected);
+        F.Folder.Write("hosts", kOldHosts);
+        std::filesystem::remove(F.Backup());
+    }
+    const auto restore = RestoreBackupFile(cases[0].File, F.Context, F.Hosts());
+    ASSERT_TRUE(restore.Preview && restore.Preview->UpdaterInfo);
+    EXPECT_EQ(restore.Preview->UpdaterInfo->ReadAll(), "{}");
+    EXPECT_EQ(restore.Preview->HostnamesCount, 2);
+}
+
+TEST_F(BackupRestore, TheStockTextRestoresAsTheSystemWritesIt) {
+    const TBackupInfo stock(F.Context);
+    std::string text;
+    ASSERT_EQ(RestoreBackup(stock, F.Context, [&](std::string_view APiece) { return text.append(APiece), true; }, nullptr),
+              TBackupReadResult::brrSuccess);
+    EXPECT_EQ(text, StockHostsText(F.Platform));
+    EXPECT_NE(text.find("127.0.0.1"), std::string::npos);
+    EXPECT_EQ(stock.HostsFileSize(), static_cast<std::int64_t>(text.size()));
+}
+
+TEST_F(BackupRestore, AnEncipheredBackupMustPassItsCheck) {
+    const std::string hosts = "127.0.0.1 localhost\n0.0.0.0 ads.example\n";
+    const std::string path = Enciphered(hosts);
+    std::string bytes = ReadFileBytes(path);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+    F.Backups.Write("hosts_01-02-2010_10-20-30.lz.enc", bytes);
+    EXPECT_EQ(RestoreBackupFile(path, F.Context, F.Hosts()).Read, TBackupReadResult::brrCheckFailed);
+    ExpectUnchanged(RestoreBackupFile(path, F.Context, F.Hosts()), "changed byte");
+    Enciphered(hosts, "another passphrase");
+    ExpectUnchanged(RestoreBackupFile(path, F.Context, F.Hosts()), "another passphrase");
+}
+
+// Archives that no restore may take: each gives a clear result and leaves the hosts file and
+// its folder as they were.
+TEST_F(BackupRestore, HostileArchivesChangeNothing) {
+    F.Context.Limits = {.MaxSize = 64 * 1024, .MaxInfoSize = 1 << 20, .MaxMembers = 8};
+    const std::string good = *BuildCompressedBackup(std::string(2000, 'a') + "\n127.0.0.1 x\n", 0, 0, {});
+    std::string flipped = good;
+    // Inside the deflated member: after its local header, name and extra fields.
+    const std::size_t header = flipped.find("HOSTS") - 30;
+    const auto field = [&](std::size_t AOffset) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(flipped[AOffset])) |
+               static_cast<std::size_t>(static_cast<unsigned char>(flipped[AOffset + 1])) << 8;
+    };
+    const std::size_t data = header + 30 + field(header + 26) + field(header + 28) + 5;
+    flipped[data] = static_cast<char>(flipped[data] ^ 0x5A);
+    std::vector<TTestMember> tooMany;
+    for (int i = 0; i < 9; ++i) tooMany.push_back({"m" + std::to_string(i), "x"});
+    tooMany.push_back({"HOSTS", "127.0.0.1 x\n"});
+    struct TCase {
+        std::string Name;
+        std::string Bytes;
+    };
+    const TCase cases[] = {
+        {"cut in the header", good.substr(0, 20)},
+        {"cut in the data", good.substr(0, good.size() / 2)},
+        {"cut before the end", good.substr(0, good.size() - 10)},
+        {"flipped deflate bytes", flipped},
+        {"member over the limit", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", std::string(100'000, 'a')}})},
+        {"too many members", MakeTestArchive(TTestArchive::Zip, tooMany)},
+        {"parent folder", MakeTestArchive(TTestArchive::Zip, {{"../HOSTS", "127.0.0.1 x\n"}})},
+        {"sub folder", MakeTestArchive(TTestArchive::Zip, {{"dir/HOSTS", "127.0.0.1 x\n"}})},
+        {"symbolic link", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "/etc/shadow", TTestMember::Symlink}})},
+        {"folder", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "", TTestMember::Folder}})},
+        {"encrypted", MakeTestArchive(TTestArchive::ZipEncrypted, {{"HOSTS", "127.0.0.1 x\n"}})},
+        {"empty", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", ""}})},
+        {"not a zip", "127.0.0.1 x\n"},
+    };
+    for (const TCase& c : cases) {
+        const std::string path = F.Backups.Write("hostile.hbz", c.Bytes);
+        const auto restore = RestoreBackupFile(path, F.Context, F.Hosts());
+        ExpectUnchanged(restore, c.Name);
+        EXPECT_EQ(F.BackupFiles(), std::set<std::string>{"hostile.hbz"}) << c.Name;
+        F.Folder.Write("hosts", kOldHosts);
+        std::filesystem::remove(F.Backup());
+    }
+}
+
+}  // namespace
+}  // namespace lodestar

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "backup/LegacyBackup.h"
+#include "lib/crypto/CipherPassphrases.h"
+#include "ctl/LodestarCtl.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "support/ClockTesting.h"
+#include "support/TempFolder.h"
+
+namespace lodestar {
+namespace {
+
+// 2023-12-31 18:29:58 UTC, 23:59:58 in India.
+constexpr std::int64_t kNow = 1704047398000;
+constexpr std::string_view kHostsA = "127.0.0.1 localhost\r\n0.0.0.0 ads.example tracker.example\r\n";
+constexpr std::string_view kHostsB = "127.0.0.1 localhost\n";
+
+class BackupCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(FFolder.File("hosts.d"));
+        std::filesystem::create_directories(FFolder.File("shared"));
+        FFolder.Write("hosts.d/hosts", kHostsA);
+        // No test flushes the machine's name caches.
+        FFolder.Write("shared/prefs.cfg", "app.version=4.7.105\nhosts.backup.flush_dnscache=false\n");
+    }
+
+    // Runs a command with the folders given as arguments, as a root process must.
+    int Run(std::vector<std::string> AArguments) {
+        FOut.str("");
+        FErr.str("");
+        AArguments.insert(AArguments.end(), {"--hosts-dir", FFolder.File("hosts.d"), "--shared-dir",
+                                             FFolder.File("shared"), "--user-dir", FFolder.File("user")});
+        return RunLodestarCtl(AArguments, FOut, FErr, FPlatform);
+    }
+    std::string Hosts() const { return ReadFileBytes(FFolder.File("hosts.d/hosts")); }
+    std::set<std::string> HostsFolder() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FFolder.File("hosts.d")))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string Backups() const { return FFolder.File("shared/backups") + "/"; }
+
+    TTempFolder FFolder;
+    TPlatform FPlatform = MakeLinuxPlatform(FFolder.File("unused"));
+    std::ostringstream FOut;
+    std::ostringstream FErr;
+    TimeZone FZone{"Asia/Kolkata"};
+};
+
+TEST_F(BackupCommands, BackUpListAndRestore) {
+    {
+        FixedClock clock(kNow);
+        ASSERT_EQ(Run({"backup"}), cecSuccess) << FErr.str();
+        EXPECT_EQ(FOut.str(), Backups() + "hosts_31-12-2023_23-59-58.hbz\n");
+        // The same second again: refused, and nothing is left behind.
+        EXPECT_EQ(Run({"backup"}), cecInputOutput);
+        EXPECT_NE(FErr.str().find("exists"), std::string::npos);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Backups()), {}), 1);
+    }
+    {
+        FixedClock clock(kNow + 1000);
+        ASSERT_EQ(Run({"backup", "--encrypt"}), cecSuccess) << FErr.str();
+        EXPECT_EQ(FOut.str(), Backups() + "hosts_31-12-2023_23-59-59.lz.enc\n");
+    }
+    FFolder.Write("hosts.d/hosts", kHostsB);
+    FFolder.Write("shared/backups/readme.txt", "not a backup");
+    ASSERT_EQ(Run({"backups"}), cecSuccess) << FErr.str();
+    EXPECT_EQ(FOut.str(), Backups() + "hosts_31-12-2023_23-59-59.lz.enc\t2023-12-31 23:59:59\tenciphered\t56\t3\n" +
+                              Backups() + "hosts_31-12-2023_23-59-58.hbz\t2023-12-31 23:59:58\tcompressed\t58\t3\n");
+
+    ASSERT_EQ(Run({"restore", Backups() + "hosts_31-12-2023_23-59-58.hbz"}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Hosts(), kHostsA);
+    EXPECT_EQ(ReadFileBytes(FFolder.File("hosts.d/hosts.bak")), kHostsB);
+    EXPECT_EQ(HostsFolder(), (std::set<std::string>{"hosts", "hosts.bak"}));
+    ASSERT_EQ(Run({"restore", Backups() + "hosts_31-12-2023_23-59-59.lz.enc"}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n0.0.0.0 ads.example tracker.example\n");
+}
+
+TEST_F(BackupCommands, WritesToAGivenFileButNeverOverAnother) {
+    FixedClock clock(kNow);
+    const std::string named = FFolder.File("hosts_01-02-2010_10-20-30.lz.enc");
+    ASSERT_EQ(Run({"backup", "--encrypt", "-o", named}), cecSuccess) << FErr.str();
+    EXPECT_EQ(FOut.str(), named + "\n");
+    EXPECT_EQ(Run({"backup", "-o", named}), cecInputOutput);
+    EXPECT_EQ(Run({"backup", "--encrypt", "-o", FFolder.File("elsewhere.enc")}), cecUsage);
+    ASSERT_EQ(Run({"backup", "-o", FFolder.File("any.zip")}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Run({"backup", "--bogus"}), cecUsage);
+    std::filesystem::remove(FFolder.File("hosts.d/hosts"));
+    std::filesystem::create_directory(FFolder.File("hosts.d/hosts"));  // no file to read
+    EXPECT_EQ(Run({"backup", "-o", FFolder.File("other.zip")}), cecInputOutput);
+    EXPECT_FALSE(std::filesystem::exists(FFolder.File("other.zip")));
+    EXPECT_FALSE(std::filesystem::exists(Backups()));
+}
+
+TEST_F(BackupCommands, RestoreRefusesWhatIsNoWholeBackupAndChangesNothing) {
+    std::string enciphered =
+        *BuildLegacyEncipheredBackup("127.0.0.1 a\n", TFileCipher(TCipherPassphrases().Get(TCipherFileKind::cfkLegacyBackup)));
+    enciphered[3] = static_cast<char>(enciphered[3] ^ 1);
+    struct TCase {
+        std::string File;
+        std::string_view Reason;
+    };
+    const TCase cases[] = {
+        {FFolder.Write("notes.txt", "127.0.0.1 a\n"), "not a backup"},
+        {FFolder.Write("broken.hbz", "PK\x03\x04 and nothing more"), "not a backup"},
+        {FFolder.Write("hosts_01-02-2010_10-20-30.lz.enc", enciphered), "check line"},
+        {FFolder.Write("hosts_01-02-2010_10-20-31.lz.bak", ""), "empty"},
+        {FFolder.File("missing.hbz"), "not a backup"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Run({"restore", c.File}), cecInputOutput) << c.File;
+        EXPECT_NE(FErr.str().find(c.Reason), std::string::npos) << FErr.str();
+        EXPECT_EQ(Hosts(), kHostsA);
+        EXPECT_EQ(HostsFolder(), std::set<std::string>{"hosts"});
+    }
+    EXPECT_EQ(Run({"restore"}), cecUsage);
+}
+
+TEST_F(BackupCommands, ListingAMissingOrUnreadableFolder) {
+    ASSERT_EQ(Run({"backups"}), cecSuccess);
+    EXPECT_EQ(FOut.str(), "");
+    FFolder.Write("shared/backups", "a file in the folder's place");
+    EXPECT_EQ(Run({"backups"}), cecInputOutput);
+}
+
+}  // namespace
+}  // namespace lodestar
