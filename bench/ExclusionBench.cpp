@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "HostsGenerator.h"
 #include "RuleByRuleExclusion.h"
 #include "exclusion/HostsExclusion.h"
@@ -16,25 +14,15 @@ const std::vector<std::string>& Lines() {
     return bench::MillionHostsLines();
 }
 
-// 200 rules: 60 exact names taken from the list, 50 "*suffix", 40 "prefix*", 30 "*part*" and
-// 20 regular expressions.
+// The 200 rules of the whole-program merge benchmark, drawn from the million-line list.
 TExclusionList MakeRules() {
-    std::mt19937 random(7);
-    const auto& lines = Lines();
-    std::uniform_int_distribution<std::size_t> pick(2, lines.size() - 1);
-    const auto someName = [&] {
-        for (;;) {
-            const std::string& line = lines[pick(random)];
-            if (line.rfind("0.0.0.0 ", 0) == 0) return line.substr(8, line.find(' ', 8) - 8);
-        }
-    };
     TExclusionList list;
-    for (int i = 0; i < 60; ++i) list.AddExclusion(someName(), eifWildcard);
-    for (int i = 0; i < 50; ++i) list.AddExclusion("*" + someName().substr(6), eifWildcard);
-    for (int i = 0; i < 40; ++i) list.AddExclusion(someName().substr(0, 7) + "*", eifWildcard);
-    for (int i = 0; i < 30; ++i) list.AddExclusion("*" + someName().substr(3, 5) + "*", eifWildcard);
-    for (int i = 0; i < 20; ++i) {
-        list.AddExclusion("^" + someName().substr(0, 3) + "[a-z0-9]*\\.(com|net)$", eifPcre);
+    for (const std::string& rule : bench::GenerateExclusionRules(Lines())) {
+        if (rule.front() == '/') {
+            list.AddExclusion(rule.substr(1, rule.size() - 2), eifPcre);
+        } else {
+            list.AddExclusion(rule, eifWildcard);
+        }
     }
     return list;
 }

@@ -1,13 +1,15 @@
 // Writes generated hosts files for whole-program benchmarks:
 //   generate_hosts_file LINES FILE        one file of LINES lines
 //   generate_hosts_file --blocklists DIR  the five overlapping blocklists as DIR/list1.txt to
-//                                         DIR/list5.txt, and their concatenation as DIR/all.txt
+//                                         DIR/list5.txt, their concatenation as DIR/all.txt, and
+//                                         200 exclusion rules drawn from them as DIR/rules.txt
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "HostsGenerator.h"
 
@@ -29,7 +31,14 @@ bool WriteBlocklists(const std::filesystem::path& folder) {
         if (!WriteFile(folder / ("list" + std::to_string(i + 1) + ".txt"), lists[i])) return false;
         all += lists[i];
     }
-    return WriteFile(folder / "all.txt", all);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
+        end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        lines.push_back(all.substr(start, end - start));
+    }
+    return WriteFile(folder / "all.txt", all) &&
+           WriteFile(folder / "rules.txt", lodestar::bench::JoinLines(lodestar::bench::GenerateExclusionRules(lines)));
 }
 
 }  // namespace

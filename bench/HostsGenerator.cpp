@@ -60,6 +60,24 @@ std::vector<std::string> GenerateHostsLines(std::size_t count, unsigned seed) {
     return lines;
 }
 
+std::vector<std::string> GenerateExclusionRules(const std::vector<std::string>& lines, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, lines.size() - 1);
+    const auto someName = [&] {
+        for (;;) {
+            const std::string& line = lines[pick(random)];
+            if (line.rfind("0.0.0.0 ", 0) == 0) return line.substr(8, line.find_first_of(" \r", 8) - 8);
+        }
+    };
+    std::vector<std::string> rules;
+    for (int i = 0; i < 60; ++i) rules.push_back(someName());
+    for (int i = 0; i < 50; ++i) rules.push_back("*" + someName().substr(6));
+    for (int i = 0; i < 40; ++i) rules.push_back(someName().substr(0, 7) + "*");
+    for (int i = 0; i < 30; ++i) rules.push_back("*" + someName().substr(3, 5) + "*");
+    for (int i = 0; i < 20; ++i) rules.push_back("/^" + someName().substr(0, 3) + "[a-z0-9]*\\.(com|net)$/");
+    return rules;
+}
+
 std::vector<std::string> GenerateBlocklists(unsigned seed) {
     constexpr std::size_t kPool = 750'000, kLists = 5, kNamesPerList = 200'000;
     std::mt19937 random(seed);

@@ -21,6 +21,11 @@ const std::vector<std::string>& MillionHostsLines();
 // three hosts. Together about 971 000 lines and 27 MB. Each text is a whole file.
 std::vector<std::string> GenerateBlocklists(unsigned seed = 42);
 
+// 200 exclusion rules drawn from the names of the "0.0.0.0 " lines among `lines`, as the text
+// form of lodestarctl's rules files: 60 exact names, 50 "*suffix", 40 "prefix*", 30 "*part*" and
+// 20 "/expression/".
+std::vector<std::string> GenerateExclusionRules(const std::vector<std::string>& lines, unsigned seed = 7);
+
 // The same lines joined with LF, as a file would hold them.
 std::string JoinLines(const std::vector<std::string>& lines);
 

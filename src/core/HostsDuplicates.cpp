@@ -27,19 +27,8 @@ bool SameFamily(const THostsLine& a, const THostsLine& b) {
     return family != famNone && family == Family(b);
 }
 
-// A line's rank among the occurrences of one name, smaller first: the family, then possible
-// hijacks last, then the first address category in the preference order that one side has and
-// the other lacks.
 std::uint32_t LinePreference(const THostsLine& line) {
-    const TFamily family = Family(line);
-    std::uint32_t rank = family << 6;
-    if (line.IsPossibleHijack()) return rank | 1u << 5;
-    if (family == famNone) return rank;
-    const IHostsIP& ip = *line.GetIPAddr();
-    const bool categories[] = {ip.GetIsLocalhost(), ip.GetIsLoopback(), ip.GetIsUnspecified(),
-                               ip.GetIsPrivate(), ip.GetIsBroadcastOrMulticast()};
-    for (const bool category : categories) rank = rank << 1 | (category ? 0u : 1u);
-    return rank;
+    return OccurrenceRank(line.HasValidIP() ? line.GetIPAddr().get() : nullptr, line.IsPossibleHijack());
 }
 
 // The order of two occurrences of one name, smaller first.
@@ -270,6 +259,19 @@ void FillSpecialList(std::vector<THostName*>& list, const std::vector<TSortEntry
 }
 
 }  // namespace
+
+// The family, then possible hijacks last, then the first address category in the preference
+// order that one side has and the other lacks.
+std::uint32_t OccurrenceRank(const IHostsIP* AIP, bool APossibleHijack) {
+    const TFamily family = !AIP ? famNone : AIP->GetIsIPv6() ? famIPv6 : famIPv4;
+    std::uint32_t rank = family << 6;
+    if (APossibleHijack) return rank | 1u << 5;
+    if (family == famNone) return rank;
+    const bool categories[] = {AIP->GetIsLocalhost(), AIP->GetIsLoopback(), AIP->GetIsUnspecified(),
+                               AIP->GetIsPrivate(), AIP->GetIsBroadcastOrMulticast()};
+    for (const bool category : categories) rank = rank << 1 | (category ? 0u : 1u);
+    return rank;
+}
 
 bool TDuplicate::SetMainItem(THostName* AItem) {
     if (std::find(FList.begin(), FList.end(), AItem) == FList.end()) return false;

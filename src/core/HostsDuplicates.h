@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "core/HostName.h"
+#include "core/HostsIP.h"
 
 namespace lodestar {
 
 class THostsItemList;
 class TDuplicateHostNamesList;
+
+// The rank of an occurrence of a name by its line's address (null: a line without one), smaller
+// kept first: the family, then possible hijacks last, then the categories in the order above.
+// Ties go to the earlier file and line.
+std::uint32_t OccurrenceRank(const IHostsIP* AIP, bool APossibleHijack);
 
 // The occurrences of one duplicated name, most preferred first.
 class TDuplicate {

@@ -155,7 +155,13 @@ bool THostsFileWriter::SaveToStream(std::ostream& AStream, TFileEncoding AEncodi
 THostsFileWriterResult THostsFileWriter::SaveToFile(const std::string& AFile, TFileEncoding AEncoding) {
     FLastError.clear();
     if (!FHosts) return hfwrTempFileCreationFailed;
-    return TSafeSave(FPlatform, AFile).Run(FileBytes(AEncoding), FCreateBackup, FLastError);
+    return SaveHostsFileBytes(FPlatform, AFile, FileBytes(AEncoding), FCreateBackup, FLastError);
+}
+
+THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
+                                          std::string_view ABytes, bool ACreateBackup, std::error_code& AError) {
+    AError.clear();
+    return TSafeSave(APlatform, AFile).Run(ABytes, ACreateBackup, AError);
 }
 
 bool GetFileInUseProcessList(const TPlatform& APlatform, const std::string& AFileName,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -65,6 +66,12 @@ class THostsFileWriter final : public IHostsFileWriter {
     bool FCreateBackup = true;
     std::error_code FLastError;
 };
+
+// The safe save of SaveToFile for bytes built elsewhere (the merge engine builds a whole file's
+// text at once): the same temporary file, rename, backup and carried-over attributes. `AError`
+// is what GetLastError would give.
+THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
+                                          std::string_view ABytes, bool ACreateBackup, std::error_code& AError);
 
 // The processes that hold the file open, for the message about a save that failed; false when
 // none does (or none can be seen).

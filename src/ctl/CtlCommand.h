@@ -32,6 +32,7 @@ int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::o
 
 // The groups.
 std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize
+std::vector<TCtlCommand> MergeCommands();      // merge, exclusions import
 std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
 
 }  // namespace lodestar

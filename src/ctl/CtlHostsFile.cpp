@@ -31,6 +31,29 @@ bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
     return std::filesystem::equivalent(AFile, enabled, error);
 }
 
+// After a save: the caches in front of the system hosts file would hide the change (dnsmasq
+// never even notices it), so they are flushed, waiting, and without asking anyone for rights.
+// After a failure: why, and who holds the file open. True for a save that succeeded.
+bool FinishSave(const std::string& file, THostsFileWriterResult result, std::error_code cause,
+                const TPlatform& platform, std::ostream& err) {
+    if (result == hfwrSuccess) {
+        if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
+            for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
+                err << kProgram << line << '\n';
+        return true;
+    }
+    err << kProgram << file << ": cannot be written";
+    if (cause) err << " (" << cause.message() << ")";
+    err << " [error " << static_cast<int>(result) << "]\n";
+    TFileInUseProcessListArray holders;
+    if (GetFileInUseProcessList(platform, file, holders)) {
+        err << "  it is open in:";
+        for (const auto& holder : holders) err << ' ' << holder.GetNameOrPath();
+        err << '\n';
+    }
+    return false;
+}
+
 }  // namespace
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
@@ -63,24 +86,14 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     THostsFileWriter writer(APlatform, &AHosts);
     writer.SetCreateBackup(ABackup);
     const THostsFileWriterResult result = writer.SaveToFile(AFile, AHosts.GetEncoding());
-    if (result == hfwrSuccess) {
-        // The caches in front of the system hosts file would hide the change (dnsmasq never even
-        // notices it), so they are flushed; waiting, and without asking anyone for rights.
-        if (APlatform.DnsCacheFlusher && IsEnabledHostsFile(AFile, APlatform))
-            for (const std::string& line : APlatform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
-                err << kProgram << line << '\n';
-        return true;
-    }
-    err << kProgram << AFile << ": cannot be written";
-    if (const std::error_code cause = writer.GetLastError()) err << " (" << cause.message() << ")";
-    err << " [error " << static_cast<int>(result) << "]\n";
-    TFileInUseProcessListArray holders;
-    if (GetFileInUseProcessList(APlatform, AFile, holders)) {
-        err << "  it is open in:";
-        for (const auto& holder : holders) err << ' ' << holder.GetNameOrPath();
-        err << '\n';
-    }
-    return false;
+    return FinishSave(AFile, result, writer.GetLastError(), APlatform, err);
+}
+
+bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
+                      std::ostream& err) {
+    std::error_code cause;
+    const THostsFileWriterResult result = SaveHostsFileBytes(APlatform, AFile, ABytes, ABackup, cause);
+    return FinishSave(AFile, result, cause, APlatform, err);
 }
 
 }  // namespace lodestar

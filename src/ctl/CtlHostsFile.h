@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "core/HostsItemList.h"
 #include "platform/Platform.h"
@@ -19,5 +20,9 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
 // is written, the DNS caches are flushed and their outcome told on `err`.
 bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bool ABackup,
                       const TPlatform& APlatform, std::ostream& err);
+
+// The same for a whole file's bytes built elsewhere.
+bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
+                      std::ostream& err);
 
 }  // namespace lodestar

@@ -79,7 +79,10 @@ std::unique_ptr<TByteSource> OpenStreamByteSource(std::istream& stream) {
 }
 
 TBufferedByteReader::TBufferedByteReader(TByteSource& source, std::size_t viewSize)
-    : FSource(source), FSize(source.Size()), FBuffer(std::max<std::size_t>(viewSize, 1)) {}
+    : FSource(&source), FSize(source.Size()), FBuffer(std::max<std::size_t>(viewSize, 1)) {}
+
+TBufferedByteReader::TBufferedByteReader(std::string_view bytes)
+    : FSource(nullptr), FMemory(bytes), FSize(bytes.size()) {}
 
 void TBufferedByteReader::Seek(std::uint64_t offset) {
     if (offset >= FBufferOffset && offset <= FBufferOffset + FCount) {
@@ -91,9 +94,15 @@ void TBufferedByteReader::Seek(std::uint64_t offset) {
 
 bool TBufferedByteReader::Load(std::uint64_t offset) {
     if (FFailed || offset >= FSize) return false;
-    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(FBuffer.size(), FSize - offset));
     FBufferOffset = offset, FIndex = 0, FCount = 0;
-    if (!FSource.ReadAt(offset, FBuffer.data(), count)) {
+    if (!FSource) {
+        FView = FMemory.data() + offset;
+        FCount = static_cast<std::size_t>(FSize - offset);
+        return true;
+    }
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(FBuffer.size(), FSize - offset));
+    FView = FBuffer.data();
+    if (!FSource->ReadAt(offset, FBuffer.data(), count)) {
         FFailed = true;
         return false;
     }
@@ -109,7 +118,7 @@ bool TBufferedByteReader::Gather(std::uint64_t offset, std::uint64_t length, std
         }
         const auto start = static_cast<std::size_t>(offset - FBufferOffset);
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, FCount - start));
-        out.append(FBuffer.data() + start, piece);
+        out.append(FView + start, piece);
         offset += piece, length -= piece;
     }
     return true;

@@ -35,6 +35,8 @@ std::unique_ptr<TByteSource> OpenStreamByteSource(std::istream& stream);
 class TBufferedByteReader {
   public:
     TBufferedByteReader(TByteSource& source, std::size_t viewSize);
+    // Reads bytes already in memory, which must outlive the reader, in place: no buffer, no copy.
+    explicit TBufferedByteReader(std::string_view bytes);
 
     std::uint64_t Size() const { return FSize; }
     // Moves the forward reading to `offset`.
@@ -44,13 +46,13 @@ class TBufferedByteReader {
     // The next byte, or -1 at the end or after a failed read.
     int Next() {
         if (FIndex == FCount && !Load(FBufferOffset + FCount)) return -1;
-        return static_cast<unsigned char>(FBuffer[FIndex++]);
+        return static_cast<unsigned char>(FView[FIndex++]);
     }
     // The bytes from the reading position to the end of the buffer, the next buffer when this
     // one is used up, and moves past them; empty at the end or after a failed read.
     std::string_view NextChunk() {
         if (FIndex == FCount && !Load(FBufferOffset + FCount)) return {};
-        const std::string_view chunk(FBuffer.data() + FIndex, FCount - FIndex);
+        const std::string_view chunk(FView + FIndex, FCount - FIndex);
         FIndex = FCount;
         return chunk;
     }
@@ -61,9 +63,11 @@ class TBufferedByteReader {
   private:
     bool Load(std::uint64_t offset);
 
-    TByteSource& FSource;
+    TByteSource* FSource;  // null for bytes in memory
+    std::string_view FMemory;
     std::uint64_t FSize;
     std::vector<char> FBuffer;
+    const char* FView = nullptr;  // the bytes from FBufferOffset on: FBuffer's, or the memory's
     std::uint64_t FBufferOffset = 0;
     std::size_t FIndex = 0;
     std::size_t FCount = 0;

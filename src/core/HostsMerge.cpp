@@ -1,0 +1,463 @@
+// The merge engine's later stages over the parsed lists: one table of addresses, the duplicates
+// in one flat hash table of names, the exclusions once per distinct name left, and the text
+// built once, with the lines as read or packed as THostsItemList::Optimize packs them.
+
+#include "core/HostsMerge.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "core/HostName.h"
+#include "core/HostsDuplicates.h"
+#include "core/HostsMergeSource.h"
+#include "lib/base/HugePages.h"
+#include "lib/base/MurmurHash2.h"
+#include "lib/base/TextUtils.h"
+
+namespace lodestar {
+namespace {
+
+using merge::kNoAddress;
+using merge::TLine;
+using merge::TName;
+using merge::TParsedSource;
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+// Runs work(0) .. work(count - 1) on this thread and one more.
+template <class TWork>
+void OnTwoThreads(std::size_t count, const TWork& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
+    };
+    if (count < 2) {
+        run();
+        return;
+    }
+    std::jthread helper(run);
+    run();
+}
+
+// The addresses of all lists: an address's text is that of its first kept line in reading order.
+struct TMergedAddress {
+    TParsedHostsIP Parsed;
+    std::string_view Text;
+    bool Survives = false;
+    std::uint8_t Rank = 0;
+};
+
+class TMergedAddresses {
+  public:
+    std::uint32_t Add(const TParsedHostsIP& parsed) {
+        std::string key(reinterpret_cast<const char*>(parsed.Bytes.data()), parsed.Size());
+        key += parsed.IsIPv6() ? '6' : '4';
+        const auto [found, added] = FByKey.try_emplace(std::move(key), static_cast<std::uint32_t>(FList.size()));
+        if (added) FList.push_back({parsed, {}, false, 0});
+        return found->second;
+    }
+    TMergedAddress& operator[](std::uint32_t index) { return FList[index]; }
+    std::vector<TMergedAddress>& List() { return FList; }
+
+  private:
+    std::vector<TMergedAddress> FList;
+    std::unordered_map<std::string, std::uint32_t> FByKey;
+};
+
+// Turns the lists' own address numbers into merged ones and gives active entries the address of
+// the options, as the model's SetIP does: a text already shared by surviving lines stays.
+void MergeAddresses(std::vector<TParsedSource>& sources, const THostsMergeOptions& options,
+                    TMergedAddresses& addresses) {
+    for (TParsedSource& source : sources) {
+        std::vector<std::uint32_t> merged;
+        merged.reserve(source.Addresses.size());
+        for (const merge::TAddress& local : source.Addresses) {
+            const std::uint32_t index = addresses.Add(local.Parsed);
+            TMergedAddress& address = addresses[index];
+            if (address.Text.empty()) address.Text = local.FirstText;
+            address.Survives = address.Survives || local.Survives;
+            merged.push_back(index);
+        }
+        for (TLine& line : source.Lines)
+            if (line.Address != kNoAddress) line.Address = merged[line.Address];
+    }
+    if (!options.Address.empty()) {
+        const auto parsed = ParseHostsIP(options.Address);
+        const std::uint32_t index = addresses.Add(*parsed);
+        TMergedAddress& address = addresses[index];
+        if (!address.Survives) address.Text = options.Address;
+        address.Survives = true;
+        for (TParsedSource& source : sources) {
+            for (TLine& line : source.Lines)
+                if (line.IsActiveEntry() && !line.HasLocalhost) line.Address = index;
+        }
+    }
+    for (TMergedAddress& address : addresses.List()) {
+        const THostsIP ip(address.Text, address.Parsed);
+        address.Rank = static_cast<std::uint8_t>(OccurrenceRank(&ip, ip.GetIsPossibleHijack()));
+    }
+}
+
+// One slot per distinct name: the occurrence kept for each address family (IPv4, IPv6) and its
+// rank. A name's text is that of either occurrence kept.
+struct TSlot {
+    std::uint16_t Tag;  // high bits of the hash, to pass over most other names without a look
+    std::uint8_t Rank[2];
+    std::uint32_t Best[2];
+
+    bool Empty() const { return Best[0] == kNone && Best[1] == kNone; }
+    std::uint32_t Any() const { return Best[0] != kNone ? Best[0] : Best[1]; }
+};
+
+// What became of each name, by its number in reading order.
+enum TNameState : std::uint8_t {
+    nsKept = 1,      // the occurrence its family keeps
+    nsCheck = 2,     // the one occurrence of its name the exclusions look at
+    nsExcluded = 4,  // a rule names it
+};
+
+// Memory filled once and wholly: huge pages spare a fault per small page.
+template <class T>
+std::unique_ptr<T[]> LargeArray(std::size_t count, const T& value) {
+    std::unique_ptr<T[]> array(new T[count]);
+    AdviseHugePages(array.get(), count * sizeof(T));
+    std::fill(array.get(), array.get() + count, value);
+    return array;
+}
+
+// The distinct names in two halves by one bit of their hash, each judged by its own thread: a
+// name's occurrences all fall into one half, and each half still sees them in reading order.
+class TNameTable {
+  public:
+    static constexpr std::size_t kHalves = 2;
+
+    explicit TNameTable(std::vector<TParsedSource>& sources) : FSources(sources) {
+        for (const TParsedSource& source : sources) {
+            FBases.push_back(static_cast<std::uint32_t>(FTotal));
+            FTotal += source.Names.size();
+        }
+        FCapacity = 16;
+        while (FCapacity < (FTotal + FTotal / 2) / kHalves) FCapacity *= 2;
+        for (auto& half : FSlots) half = LargeArray(FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
+    }
+
+    std::size_t Total() const { return FTotal; }
+    std::uint32_t Base(std::size_t source) const { return FBases[source]; }
+
+    const TName& Name(std::uint32_t index) const {
+        const auto source = static_cast<std::size_t>(
+            std::upper_bound(FBases.begin(), FBases.end(), index) - FBases.begin() - 1);
+        return FSources[source].Names[index - FBases[source]];
+    }
+
+    // Calls visit(slot) for every distinct name of one half.
+    template <class TVisit>
+    void ForEachSlot(std::size_t half, const TVisit& visit) const {
+        for (std::size_t i = 0; i < FCapacity; ++i)
+            if (!FSlots[half][i].Empty()) visit(FSlots[half][i]);
+    }
+
+    // Walks the names of one half in reading order; each family keeps its best-ranked
+    // occurrence, the earliest among equals.
+    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
+        for (std::size_t s = 0; s < FSources.size(); ++s) {
+            const std::vector<TName>& names = FSources[s].Names;
+            for (const TLine& line : FSources[s].Lines) {
+                if (line.NameCount == 0) continue;
+                const TMergedAddress& address = addresses[line.Address];
+                const int family = address.Parsed.IsIPv6() ? 1 : 0;
+                for (std::uint32_t k = line.FirstName; k < line.FirstName + line.NameCount; ++k) {
+                    if (HalfOf(names[k]) != half) continue;
+                    Prefetch(half, names, k);
+                    TSlot& slot = FSlots[half][Find(half, names[k])];
+                    if (slot.Best[family] == kNone || address.Rank < slot.Rank[family]) {
+                        slot.Best[family] = FBases[s] + k;
+                        slot.Rank[family] = address.Rank;
+                    }
+                }
+            }
+        }
+    }
+
+  private:
+    static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
+    std::size_t SlotIndex(const TName& name) const { return name.Hash & (FCapacity - 1); }
+
+    // A table this large misses the cache on every name: the slot of a name further on is
+    // fetched meanwhile.
+    void Prefetch(std::size_t half, const std::vector<TName>& names, std::uint32_t k) const {
+        constexpr std::uint32_t kAhead = 16;
+        if (k + kAhead < names.size() && HalfOf(names[k + kAhead]) == half)
+            __builtin_prefetch(&FSlots[half][SlotIndex(names[k + kAhead])]);
+    }
+
+    std::size_t Find(std::size_t half, const TName& name) {
+        const auto tag = static_cast<std::uint16_t>(name.Hash >> 15);
+        for (std::size_t i = SlotIndex(name);; i = (i + 1) & (FCapacity - 1)) {
+            TSlot& slot = FSlots[half][i];
+            if (slot.Empty()) {
+                slot.Tag = tag;
+                return i;
+            }
+            if (slot.Tag != tag) continue;
+            const TName& other = Name(slot.Any());
+            if (other.Length == name.Length && std::memcmp(other.Text, name.Text, name.Length) == 0) return i;
+        }
+    }
+
+    std::vector<TParsedSource>& FSources;
+    std::vector<std::uint32_t> FBases;
+    std::size_t FTotal = 0;
+    std::size_t FCapacity = 0;  // of each half
+    std::unique_ptr<TSlot[]> FSlots[kHalves];
+};
+
+// Judges the names and marks the occurrences kept and, when rules are given, those the rules
+// name: each distinct name is tested once, on two threads, in reading order (the names lie in the
+// lists' buffers in that order; in the table's order every test would wait for memory). Fills
+// the counts of `result`.
+std::unique_ptr<std::uint8_t[]> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
+                                           const std::vector<TMergedAddress>& addresses,
+                                           const THostsMergeExclusion& excluded, THostsMergeResult& result) {
+    auto states = LargeArray<std::uint8_t>(table.Total(), 0);
+    std::size_t kept[TNameTable::kHalves] = {};
+    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+        table.Judge(half, addresses);
+        table.ForEachSlot(half, [&](const TSlot& slot) {
+            for (const std::uint32_t best : slot.Best) {
+                if (best == kNone) continue;
+                states[best] |= nsKept;
+                ++kept[half];
+            }
+            states[slot.Any()] |= nsCheck;
+        });
+    });
+    result.NamesIn = table.Total();
+    result.Duplicates = result.NamesIn - kept[0] - kept[1];
+    if (!excluded) return states;
+    constexpr std::uint32_t kPiece = 1 << 16;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // (list, first name)
+    for (std::uint32_t s = 0; s < sources.size(); ++s)
+        for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
+    OnTwoThreads(pieces.size(), [&](std::size_t p) {
+        const auto [s, first] = pieces[p];
+        const std::vector<TName>& names = sources[s].Names;
+        const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
+        for (std::uint32_t k = first; k < last; ++k) {
+            std::uint8_t& state = states[table.Base(s) + k];
+            if ((state & nsCheck) && excluded(names[k].View())) state |= nsExcluded;
+        }
+    });
+    std::size_t excludedCount[TNameTable::kHalves] = {};
+    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+        table.ForEachSlot(half, [&](const TSlot& slot) {
+            if (!(states[slot.Any()] & nsExcluded)) return;
+            for (const std::uint32_t best : slot.Best) {
+                if (best == kNone) continue;
+                states[best] |= nsExcluded;
+                ++excludedCount[half];
+            }
+        });
+    });
+    result.Excluded = excludedCount[0] + excludedCount[1];
+    return states;
+}
+
+class TTextBuilder {
+  public:
+    TTextBuilder(const std::vector<TMergedAddress>& addresses, std::size_t expected) : FAddresses(addresses) {
+        FText.reserve(expected);
+        AdviseHugePages(FText.data(), FText.capacity());
+    }
+
+    void Line(const TLine& line, const TParsedSource& source, const std::vector<std::uint32_t>& names) {
+        if (line.IsComment) FText += '#';
+        if (line.Address == kNoAddress) {
+            FText.append(line.Comment, line.CommentLength);
+        } else {
+            Entry(line.Address, source, names);
+            if (line.CommentLength > 0) {
+                FText += " #";
+                FText.append(line.Comment, line.CommentLength);
+            }
+        }
+        FText += '\n';
+    }
+
+    template <class TNames>
+    void Packed(std::uint32_t address, const TNames& names, const TNameTable& table) {
+        FText += FAddresses[address].Text;
+        for (const std::uint32_t name : names) {
+            FText += ' ';
+            FText += table.Name(name).View();
+        }
+        FText += '\n';
+    }
+
+    std::string Take() { return std::move(FText); }
+
+  private:
+    void Entry(std::uint32_t address, const TParsedSource& source, const std::vector<std::uint32_t>& names) {
+        FText += FAddresses[address].Text;
+        for (const std::uint32_t name : names) {
+            FText += ' ';
+            FText += source.Names[name].View();
+        }
+    }
+
+    const std::vector<TMergedAddress>& FAddresses;
+    std::string FText;
+};
+
+// The surviving names, a line's worth at most, of each address's open line.
+struct TPackedLine {
+    std::uint32_t Address;
+    std::uint32_t Count = 0;
+    std::uint32_t Names[9];
+
+    const std::uint32_t* begin() const { return Names; }
+    const std::uint32_t* end() const { return Names + Count; }
+};
+
+// Packing needs the whole sequence first: names join open lines written earlier.
+class TMergeWriter {
+  public:
+    TMergeWriter(std::vector<TParsedSource>& sources, const std::vector<TMergedAddress>& addresses,
+                 const TNameTable& table, const std::uint8_t* states, int perLine, std::size_t expected)
+        : FSources(sources),
+          FAddresses(addresses),
+          FTable(table),
+          FStates(states),
+          FPerLine(static_cast<std::uint32_t>(perLine)),
+          FBuilder(addresses, expected),
+          FOpen(perLine > 0 ? addresses.size() : 0, kNone) {}
+
+    std::string Write(THostsMergeResult& result) {
+        ForEachLine([&](std::uint32_t s, std::uint32_t l) {
+            const TLine& line = FSources[s].Lines[l];
+            result.NamesOut += FGlobal.size();
+            if (line.NameCount > 0 && FGlobal.empty()) return;  // every name went: so does the line
+            if (FPerLine == 0) {
+                FBuilder.Line(line, FSources[s], FLocal);
+            } else if (!line.IsActiveEntry() || line.HasLocalhost) {
+                FSequence.push_back({s, l});
+                // A comment or a disabled entry ends the packing of the last address packed.
+                if (!line.IsActiveEntry() && FLastPacked != kNone) FOpen[FLastPacked] = kNone;
+            } else {
+                Pack(line.Address);
+            }
+        });
+        for (const auto& [s, l] : FSequence) {
+            if (s == kNone) {
+                FBuilder.Packed(FPacked[l].Address, FPacked[l], FTable);
+            } else {
+                Survivors(s, FSources[s].Lines[l]);
+                FBuilder.Line(FSources[s].Lines[l], FSources[s], FLocal);
+            }
+        }
+        return FBuilder.Take();
+    }
+
+  private:
+    template <class TVisit>
+    void ForEachLine(const TVisit& visit) {
+        for (std::uint32_t s = 0; s < FSources.size(); ++s) {
+            const std::vector<TLine>& lines = FSources[s].Lines;
+            for (std::uint32_t l = 0; l < lines.size(); ++l) {
+                Survivors(s, lines[l]);
+                visit(s, l);
+            }
+        }
+    }
+
+    // The line's names that are neither duplicates nor excluded: their indices in the list
+    // (FLocal) and among all names (FGlobal).
+    void Survivors(std::uint32_t source, const TLine& line) {
+        FLocal.clear();
+        FGlobal.clear();
+        for (std::uint32_t k = 0; k < line.NameCount; ++k) {
+            const std::uint32_t index = FTable.Base(source) + line.FirstName + k;
+            if ((FStates[index] & (nsKept | nsExcluded)) != nsKept) continue;
+            FLocal.push_back(line.FirstName + k);
+            FGlobal.push_back(index);
+        }
+    }
+
+    // The line's names fill the address's open line first; the rest stay in its place, split
+    // into lines of FPerLine names, and the last of them stays open when it has room.
+    void Pack(std::uint32_t address) {
+        FLastPacked = address;
+        std::size_t next = 0;
+        if (FOpen[address] != kNone) {
+            TPackedLine& open = FPacked[FOpen[address]];
+            const std::uint32_t room = FPerLine - open.Count;
+            const auto moved = static_cast<std::uint32_t>(std::min<std::size_t>(room, FGlobal.size()));
+            for (; next < moved; ++next) open.Names[open.Count++] = FGlobal[next];
+            if (next == FGlobal.size()) {
+                if (moved == room) FOpen[address] = kNone;
+                return;
+            }
+        }
+        while (next < FGlobal.size()) {
+            FSequence.push_back({kNone, static_cast<std::uint32_t>(FPacked.size())});
+            TPackedLine& line = FPacked.emplace_back();
+            line.Address = address;
+            for (; next < FGlobal.size() && line.Count < FPerLine; ++next) line.Names[line.Count++] = FGlobal[next];
+        }
+        FOpen[address] = FPacked.back().Count < FPerLine ? static_cast<std::uint32_t>(FPacked.size() - 1) : kNone;
+    }
+
+    std::vector<TParsedSource>& FSources;
+    const std::vector<TMergedAddress>& FAddresses;
+    const TNameTable& FTable;
+    const std::uint8_t* FStates;
+    const std::uint32_t FPerLine;
+    TTextBuilder FBuilder;
+    std::vector<std::uint32_t> FOpen;  // per address: its open packed line
+    std::uint32_t FLastPacked = kNone;
+    std::vector<TPackedLine> FPacked;
+    // What is written, in order: a line as read (list, line), or (kNone, packed line).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> FSequence;
+    std::vector<std::uint32_t> FLocal, FGlobal;
+};
+
+}  // namespace
+
+THostsMergeResult MergeHostsLists(const std::vector<THostsMergeInput>& AInputs, const THostsMergeOptions& AOptions,
+                                  const THostsMergeExclusion& AExcluded) {
+    THostsMergeResult result;
+    std::vector<TParsedSource> sources(AInputs.size());
+    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ParseSource(AInputs[i], AOptions, sources[i]); });
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!sources[i].Failure.empty()) {
+            result.FailedInput = i;
+            result.Failure = sources[i].Failure;
+            return result;
+        }
+        expected += sources[i].Lines.size() * 40;
+    }
+    TMergedAddresses addresses;
+    MergeAddresses(sources, AOptions, addresses);
+    TNameTable table(sources);
+    const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
+    result.Text =
+        TMergeWriter(sources, addresses.List(), table, states.get(), AOptions.HostNamesPerLine, expected).Write(result);
+    return result;
+}
+
+std::optional<std::string> DomainLineAsHostsLine(std::string_view ALine) {
+    const std::string_view text = TrimControl(ALine);
+    if (text.empty() || text.front() == '#') return std::nullopt;
+    TWhitespaceTokens tokens(TrimControlRight(text.substr(0, text.find('#'))));
+    std::string_view word, more;
+    if (!tokens.Next(word) || tokens.Next(more) || IsValidHostsIP(word)) return std::nullopt;
+    bool international = false;
+    if (!IsValidHostName(AsciiLower(word), &international) && !international) return std::nullopt;
+    return "0.0.0.0 " + std::string(text);
+}
+
+}  // namespace lodestar

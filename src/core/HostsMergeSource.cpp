@@ -1,0 +1,327 @@
+#include "core/HostsMergeSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+
+#include "core/HostName.h"
+#include "core/HostsFileReader.h"
+#include "core/HostsScanner.h"
+#include "lib/base/HugePages.h"
+#include "lib/base/MurmurHash2.h"
+#include "lib/base/TextUtils.h"
+#include "lib/text/TextFileAnalysis.h"
+#include "lib/text/TextLineScanner.h"
+
+namespace lodestar::merge {
+namespace {
+
+constexpr std::string_view kDomainLineAddress = "0.0.0.0";
+constexpr std::string_view kLocalhost = "localhost";
+// Longer words are never addresses (ParseHostsIP).
+constexpr std::size_t kLongestAddress = 64;
+
+unsigned Byte(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// White space inside a line of plain ASCII (line breaks end lines before this is asked).
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+bool IsBlankBytes(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (Byte(text[i]) > 32) return false;
+    return true;
+}
+
+const char* ReadFailure(TVellTextReadResult result) {
+    switch (result) {
+        case TVellTextReadResult::trrNotText:
+            return "not a text file (it holds a zero byte)";
+        case TVellTextReadResult::trrStoppedAtZeroCharacter:
+            return "not a text file (a zero character ends the text early)";
+        case TVellTextReadResult::trrReadFailed:
+            return "reading failed (did the file change while it was read?)";
+        default:
+            return "cannot be read";
+    }
+}
+
+// The whole file in one buffer, read (never mapped: a file truncated under a map is a SIGBUS)
+// into memory that huge pages back, since touching a million fresh small pages costs more than
+// reading. The size is the one the file had when it was opened.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, std::size_t& size,
+                   std::string& failure) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!ok) failure = "not a regular file";
+    if (ok) {
+        size = static_cast<std::size_t>(status.st_size);
+        buffer.reset(new char[size + 1]);
+        AdviseHugePages(buffer.get(), size + 1);
+        for (std::size_t done = 0; ok && done < size;) {
+            const ssize_t got = pread(fd, buffer.get() + done, size - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            ok = got > 0;
+            if (ok) done += static_cast<std::size_t>(got);
+        }
+        if (!ok) failure = ReadFailure(TVellTextReadResult::trrReadFailed);
+    }
+    close(fd);
+    return ok;
+}
+
+struct TAddressKey {
+    std::uint16_t Flags;
+    std::array<std::uint8_t, 16> Bytes;
+    bool operator==(const TAddressKey&) const = default;
+};
+
+struct TAddressKeyHash {
+    std::size_t operator()(const TAddressKey& key) const {
+        return MurmurHash2(key.Bytes.data(), key.Bytes.size(), key.Flags);
+    }
+};
+
+struct TTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+class TSourceParser {
+  public:
+    TSourceParser(const THostsMergeOptions& options, TParsedSource& source) : FOptions(options), FSource(source) {
+        FReader.SetImportMode(true)
+            .SetImportLocalhost(false)
+            .SetImportComments(options.ImportComments)
+            .SetImportPossibleHijacks(options.ImportPossibleHijacks)
+            .SetDisablePossibleHijacks(options.DisableImportedHijacks);
+    }
+
+    void Line(char* text, std::size_t length) {
+        if (!ParseCommon(text, length)) ParseByModel({text, length});
+    }
+
+  private:
+    // Lines of plain ASCII in the usual shapes: blank, a comment, an entry with valid names, a
+    // broken or domain line. False for every other line, left to the model.
+    bool ParseCommon(char* text, std::size_t length) {
+        std::size_t begin = 0;
+        while (begin < length && Byte(text[begin]) <= 32) ++begin;
+        while (length > begin && Byte(text[length - 1]) <= 32) --length;
+        if (begin == length) return true;  // blank: never imported
+        char* const p = text + begin;
+        const std::size_t n = length - begin;
+        if (p[0] == '#') {
+            if (n > 1 && !IsAsciiSpace(p[1])) return false;  // a disabled entry, or a non-ASCII start
+            if (FOptions.ImportComments) AddLine({p + 1, n - 1}, kNoAddress, true, NameCount());
+            return true;
+        }
+        const char* hash = static_cast<const char*>(std::memchr(p, '#', n));
+        std::size_t entryEnd = hash ? static_cast<std::size_t>(hash - p) : n;
+        std::string_view comment;
+        if (hash && !IsBlankBytes(hash + 1, n - entryEnd - 1)) comment = {hash + 1, n - entryEnd - 1};
+        while (entryEnd > 0 && Byte(p[entryEnd - 1]) <= 32) --entryEnd;
+        FTokens.clear();
+        for (std::size_t i = 0; i < entryEnd;) {
+            if (p[i] == ' ' || p[i] == '\t') {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            for (; i < entryEnd && p[i] != ' ' && p[i] != '\t'; ++i)
+                if (Byte(p[i]) < 0x21 || Byte(p[i]) > 0x7E) return false;
+            FTokens.emplace_back(p + start, i - start);
+        }
+        std::uint32_t address = AddressOf(FTokens.front());
+        std::size_t firstName = 1;
+        std::string_view addressText = FTokens.front();
+        if (address == kNoAddress) {
+            // A domain line's word; any other line without an address is broken and never imported.
+            if (FTokens.size() != 1 || !IsValidHostName(FTokens.front())) return true;
+            addressText = kDomainLineAddress;
+            address = AddressOf(addressText);
+            firstName = 0;
+        }
+        if (firstName >= FTokens.size()) return true;  // an address without names: broken
+        bool disabled = false;
+        if ((FSource.Addresses[address].Parsed.Flags & kHostsIPCategoryMask) == ipcPossibleHijack) {
+            if (!FOptions.ImportPossibleHijacks) return true;
+            disabled = FOptions.DisableImportedHijacks;
+        }
+        for (std::size_t i = firstName; i < FTokens.size(); ++i) {
+            char* name = const_cast<char*>(FTokens[i].data());
+            for (std::size_t k = 0; k < FTokens[i].size(); ++k)
+                if (name[k] >= 'A' && name[k] <= 'Z') name[k] = static_cast<char>(name[k] - 'A' + 'a');
+            if (!IsValidHostName(FTokens[i]) || FTokens[i] == kLocalhost) return false;
+        }
+        const std::uint32_t first = NameCount();
+        for (std::size_t i = firstName; i < FTokens.size(); ++i) AddName(FTokens[i]);
+        Keep(address, addressText);
+        FSource.Addresses[address].Survives = true;
+        AddLine(comment, address, disabled, first);
+        return true;
+    }
+
+    // One line through the model's own reader and repair, as it would be read among the others.
+    void ParseByModel(std::string_view text) {
+        std::string line(text);
+        if (auto domainLine = DomainLineAsHostsLine(line)) line = std::move(*domainLine);
+        FScratch.ClearItems();
+        FReader.SetTarget(&FScratch);
+        FReader.LoadFromStrings({line});
+        const THostsLine* kept = FScratch.GetFirstLine();
+        if (!kept) return;
+        std::uint32_t address = kNoAddress;
+        if (const std::shared_ptr<IHostsIP>& ip = kept->GetIPAddr()) {
+            TParsedHostsIP parsed;
+            parsed.Flags = ip->GetFlags();
+            std::memcpy(parsed.Bytes.data(), ip->AsRaw()->GetIPPointer(), parsed.Size());
+            address = AddressOf(parsed);
+            if (FSource.Addresses[address].FirstText.empty()) Keep(address, FSource.Texts.emplace_back(ip->GetIP()));
+        }
+        THostsScanner scanner(&FScratch, heaDelete, {hsoIgnorePossibleHijacks});
+        if (scanner.Scan() > 0 && scanner.GetErrorsCount() > 0) scanner.Fix();
+        kept = FScratch.GetFirstLine();
+        if (!kept) return;
+        if (address != kNoAddress) FSource.Addresses[address].Survives = true;
+        std::string& names = FSource.Texts.emplace_back();
+        for (const THostName* name : kept->HostNames()) names += name->GetHost();
+        const std::uint32_t first = NameCount();
+        std::size_t offset = 0;
+        for (const THostName* name : kept->HostNames()) {
+            AddName({names.data() + offset, name->GetHost().size()});
+            offset += name->GetHost().size();
+        }
+        const std::string& comment = FSource.Texts.emplace_back(kept->GetComment());
+        AddLine(comment, kept->HasValidIP() ? address : kNoAddress, kept->IsComment(), first);
+        FSource.Lines.back().HasLocalhost = kept->HasLocalhost();
+    }
+
+    std::uint32_t NameCount() const { return static_cast<std::uint32_t>(FSource.Names.size()); }
+
+    void AddName(std::string_view name) {
+        FSource.Names.push_back({name.data(), static_cast<std::uint32_t>(name.size()),
+                                 MurmurHash2(name.data(), name.size())});
+    }
+
+    void AddLine(std::string_view comment, std::uint32_t address, bool isComment, std::uint32_t firstName) {
+        FSource.Lines.push_back({comment.data(), static_cast<std::uint32_t>(comment.size()), firstName,
+                                 NameCount() - firstName, address, isComment,
+                                 false});
+    }
+
+    // A kept line names the address: the first one gives the address its text, which must last.
+    void Keep(std::uint32_t address, std::string_view text) {
+        TAddress& record = FSource.Addresses[address];
+        if (record.FirstText.empty()) record.FirstText = text;
+    }
+
+    // The list's address for an address text; kNoAddress when the text is none. Each distinct
+    // text is read once.
+    std::uint32_t AddressOf(std::string_view text) {
+        if (text == FLastText) return FLastAddress;
+        if (text.size() > kLongestAddress) return kNoAddress;  // and a word of a huge line is not kept
+        auto found = FByText.find(text);
+        if (found == FByText.end()) {
+            const auto parsed = ParseHostsIP(text);
+            found = FByText.emplace(std::string(text), parsed ? AddressOf(*parsed) : kNoAddress).first;
+        }
+        FLastText = found->first;
+        FLastAddress = found->second;
+        return FLastAddress;
+    }
+
+    std::uint32_t AddressOf(const TParsedHostsIP& parsed) {
+        TAddressKey key{parsed.Flags, {}};
+        std::memcpy(key.Bytes.data(), parsed.Bytes.data(), parsed.Size());
+        const auto [found, added] = FByNumber.try_emplace(key, static_cast<std::uint32_t>(FSource.Addresses.size()));
+        if (added) FSource.Addresses.push_back({parsed, {}, false});
+        return found->second;
+    }
+
+    const THostsMergeOptions& FOptions;
+    TParsedSource& FSource;
+    std::vector<std::string_view> FTokens;
+    std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> FByText;
+    std::unordered_map<TAddressKey, std::uint32_t, TAddressKeyHash> FByNumber;
+    std::string_view FLastText;
+    std::uint32_t FLastAddress = kNoAddress;
+    THostsItemList FScratch{hlmImport};
+    THostsFileImportReader FReader{&FScratch};
+};
+
+template <class T>
+void ReserveLarge(std::vector<T>& items, std::size_t count) {
+    items.reserve(count);
+    AdviseHugePages(items.data(), count * sizeof(T));
+}
+
+// Text in UTF-8 (marked or well formed) is parsed where it lies; any other encoding is decoded
+// line by line by the text reader first.
+void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSource& source) {
+    TBufferedByteReader reader(std::string_view(bytes, size));
+    const std::string_view head(bytes, std::min<std::size_t>(size, 4));
+    std::optional<std::uint64_t> begin;
+    bool marked = false;
+    for (const TByteOrderMark& mark : kByteOrderMarks) {
+        if (!head.starts_with(mark.Bytes)) continue;
+        marked = true;
+        if (mark.Encoding == TTextEncoding::teUTF8) begin = mark.Bytes.size();
+        break;
+    }
+    if (!marked && IsWellFormedUtf8(reader)) begin = 0;
+    if (begin) {
+        const TLineScan scan = ScanLines(reader, *begin, TTextEncoding::teUTF8, kHostsTextReaderOptions,
+                                         [&](const TLineInfo& line) {
+                                             parser.Line(bytes + line.Offset, line.Length);
+                                             return true;
+                                         });
+        if (scan.StoppedAtZero) source.Failure = ReadFailure(TVellTextReadResult::trrStoppedAtZeroCharacter);
+        return;
+    }
+    std::istringstream stream(std::string(bytes, size));
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    const TVellTextReadResult result =
+        TVellTextStreamReader().ReadStream(stream, [&](const std::string& line, bool&) {
+            lines.emplace_back(source.Decoded.size(), line.size());
+            source.Decoded += line;
+        }, kHostsTextReaderOptions);
+    if (result != TVellTextReadResult::trrCompleted) {
+        source.Failure = ReadFailure(result);
+        return;
+    }
+    for (const auto& [offset, length] : lines) parser.Line(source.Decoded.data() + offset, length);
+}
+
+}  // namespace
+
+void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource) {
+    std::size_t size = 0;
+    if (AInput.Path.empty()) {
+        size = AInput.Bytes.size();
+        ASource.Buffer.reset(new char[size + 1]);
+        std::memcpy(ASource.Buffer.get(), AInput.Bytes.data(), size);
+    } else if (!ReadWholeFile(AInput.Path, ASource.Buffer, size, ASource.Failure)) {
+        return;
+    }
+    // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
+    ReserveLarge(ASource.Lines, size / 16);
+    ReserveLarge(ASource.Names, size / 16);
+    TSourceParser parser(AOptions, ASource);
+    ParseText(ASource.Buffer.get(), size, parser, ASource);
+}
+
+}  // namespace lodestar::merge

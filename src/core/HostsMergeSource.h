@@ -1,0 +1,66 @@
+#pragma once
+// The merge engine's first stage, one list at a time (lists are read on several threads): the
+// bytes read into one buffer, split into lines as the text reader splits them, and each line
+// parsed in place into compact records. Names point into the buffer, lower-cased there.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/HostsIP.h"
+#include "core/HostsMerge.h"
+
+namespace lodestar::merge {
+
+inline constexpr std::uint32_t kNoAddress = UINT32_MAX;
+
+struct TName {
+    const char* Text;
+    std::uint32_t Length;
+    std::uint32_t Hash;
+
+    std::string_view View() const { return {Text, Length}; }
+};
+
+// A line the import reader keeps and the repair leaves, as THostsLine writes it: "#" when it is a
+// comment; then the comment alone without an address, or the address, the names and " #" with
+// the comment.
+struct TLine {
+    const char* Comment;
+    std::uint32_t CommentLength;
+    std::uint32_t FirstName;  // into the list's names
+    std::uint32_t NameCount;
+    std::uint32_t Address;  // into the list's addresses (after the merge: the merged addresses)
+    bool IsComment;
+    bool HasLocalhost;
+
+    bool IsEntry() const { return Address != kNoAddress && NameCount > 0; }
+    bool IsActiveEntry() const { return IsEntry() && !IsComment; }
+};
+
+// A distinct address of one list: the text of the first kept line that names it (the text that
+// the model's shared address object keeps), and whether any line naming it outlives the repair.
+struct TAddress {
+    TParsedHostsIP Parsed;
+    std::string_view FirstText;
+    bool Survives = false;
+};
+
+struct TParsedSource {
+    std::string Failure;  // empty when the whole text was read
+    std::vector<TLine> Lines;
+    std::vector<TName> Names;
+    std::vector<TAddress> Addresses;
+
+    // What the records point into.
+    std::unique_ptr<char[]> Buffer;
+    std::string Decoded;
+    std::deque<std::string> Texts;
+};
+
+void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource);
+
+}  // namespace lodestar::merge
