@@ -57,3 +57,4 @@ BENCHMARK(BM_MainWindowStartup)->Unit(benchmark::kMillisecond)->UseManualTime()-
 
 }  // namespace
 }  // namespace lodestar
+BENCHMARK_MAIN();
