@@ -77,7 +77,8 @@ TBusMessage TBusConnection::Call(const TCall& ACall, const std::function<int(sd_
         AError = {"", std::string("cannot build the call: ") + std::strerror(-r), -r};
         return nullptr;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    // SD_BUS_ERROR_NULL is all zeros; its compound literal is not C++ (clang refuses it).
+    sd_bus_error error{};
     sd_bus_message* reply = nullptr;
     r = sd_bus_call(FBus, raw, FAddress.TimeoutUsec, &error, &reply);
     if (r < 0) {
