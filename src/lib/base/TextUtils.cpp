@@ -22,6 +22,15 @@ bool IsUnicodeWhitespace(char32_t c) {
     }
 }
 
+bool IsWellFormedUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        DecodeUtf8(text, pos);
+        if (pos == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80) return false;
+    }
+    return true;
+}
+
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
