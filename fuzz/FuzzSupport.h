@@ -19,7 +19,12 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 
 // Every byte is well-formed UTF-8: no stray continuation byte, no cut or overlong sequence.
 inline bool IsWellFormedUtf8(std::string_view text) {
-    return lodestar::IsWellFormedUtf8(text);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        DecodeUtf8(text, pos);
+        if (pos == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80) return false;
+    }
+    return true;
 }
 
 // The text with every byte outside printable ASCII as \xNN, for messages.

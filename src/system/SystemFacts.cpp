@@ -57,7 +57,7 @@ std::string OsReleasePrettyName(std::string_view AText) {
         const std::string_view trimmed = TrimControl(line);
         if (trimmed.rfind("PRETTY_NAME=", 0) == 0) name = Unquote(trimmed.substr(12));
     }
-    return IsWellFormedUtf8(name) ? name : std::string();
+    return IsValidUtf8(name) ? name : std::string();
 }
 
 std::string BootModeOf(std::string_view ACommandLine) {
@@ -85,7 +85,7 @@ std::string FileSystemOf(std::string_view AMountInfo, const std::string& APath) 
             type = *(separator + 1);
         }
     }
-    return IsWellFormedUtf8(type) ? type : std::string();
+    return IsValidUtf8(type) ? type : std::string();
 }
 
 std::string NsswitchHostsLine(std::string_view AText) {
@@ -101,7 +101,7 @@ std::string NsswitchHostsLine(std::string_view AText) {
         if (words.front().size() > 6) rest.insert(rest.begin(), words.front().substr(6));
         for (const std::string& word : rest) sources += (sources.empty() ? "" : " ") + word;
     }
-    return found && IsWellFormedUtf8(sources) ? sources : std::string();
+    return found && IsValidUtf8(sources) ? sources : std::string();
 }
 
 std::vector<std::string> NsswitchServices(std::string_view AHostsLine) {
@@ -132,7 +132,7 @@ std::string ProxyHostPort(std::string_view AUrl) {
     if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    if (rest.empty() || !IsWellFormedUtf8(rest) ||
+    if (rest.empty() || !IsValidUtf8(rest) ||
         std::any_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
         return {};
     return std::string(rest);
@@ -170,7 +170,7 @@ std::map<std::string, std::string> DpkgInstalledVersions(std::istream& AStatus, 
         const bool plain = std::none_of(version.begin(), version.end(),
                                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
         if (APackages.count(package) && status == "install ok installed" && !version.empty() && plain &&
-            IsWellFormedUtf8(version))
+            IsValidUtf8(version))
             versions[package] = UpstreamVersion(version);
         package.clear();
         status.clear();

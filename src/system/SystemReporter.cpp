@@ -28,7 +28,7 @@ std::string Read(const TSystemReportSources& sources, std::string_view path) {
 std::string FirstLine(const std::string& text) {
     const std::vector<std::string> lines = SplitTextLines(text);
     const std::string line = lines.empty() ? std::string() : std::string(TrimControl(lines.front()));
-    return IsWellFormedUtf8(line) ? line : std::string();
+    return IsValidUtf8(line) ? line : std::string();
 }
 
 std::string OsText(const TSystemReportSources& sources) {
@@ -56,7 +56,7 @@ std::string Env(const TSystemReportSources& sources, const char* name) {
 
 std::string LocaleText(const TSystemReportSources& sources) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (std::string value = Env(sources, name); !value.empty()) return IsWellFormedUtf8(value) ? value : std::string();
+        if (std::string value = Env(sources, name); !value.empty()) return IsValidUtf8(value) ? value : std::string();
     return "C";
 }
 
@@ -101,7 +101,7 @@ std::string DnsServers(const TSystemReportSources& sources) {
     }
     std::string text;
     for (const std::string& server : servers) text += (text.empty() ? "" : "; ") + server;
-    return IsWellFormedUtf8(text) ? text : std::string();
+    return IsValidUtf8(text) ? text : std::string();
 }
 
 // The proxy programs use, as host:port only: the URL's user name and password stay out.
