@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DesktopNotifier.h"
 #include "platform/DnsCacheFlusher.h"
 #include "platform/FileAccess.h"
 #include "platform/FileAttributes.h"
@@ -26,6 +27,7 @@ struct TPlatform {
     std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
     std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
     std::shared_ptr<IServiceControl> ServiceControl;
+    std::shared_ptr<IDesktopNotifier> DesktopNotifier;
     // The folder the system's own files are read below ("/etc/os-release", "/proc/mounts"):
     // "/" in production, a fixture tree in tests.
     std::string SystemRoot = "/";

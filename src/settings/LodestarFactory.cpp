@@ -89,6 +89,11 @@ std::shared_ptr<IFileStorage<TUserSettings>> TLodestarFactory::CreateUserSetting
                                                       FPlatform.FileAccess, FFolders.UserFilesOwner);
 }
 
+std::shared_ptr<IGenericNotificationsList> TLodestarFactory::GetSimpleNotifications() {
+    if (!FSimpleNotifications) FSimpleNotifications = std::make_shared<TGenericNotificationsList>();
+    return FSimpleNotifications;
+}
+
 ILodestarSettings& TLodestarFactory::GetSettings() {
     if (!FSettings) FSettings = std::make_unique<TLodestarSettings>(*this);
     return *FSettings;

@@ -11,6 +11,7 @@
 #include "core/HostsFileManager.h"
 #include "exclusion/ExclusionList.h"
 #include "lib/crypto/CipherPassphrases.h"
+#include "lib/notifications/GenericNotifications.h"
 #include "platform/DataFolders.h"
 #include "platform/Platform.h"
 #include "settings/FileStorage.h"
@@ -60,6 +61,8 @@ class ILodestarFactory {
     // The one hosts file manager of the run, through either of its interfaces.
     virtual std::shared_ptr<IHostsFile> GetHostsFile() = 0;
     virtual std::shared_ptr<IHostsFileManager> GetHostsFileManager() = 0;
+    // The process's one notifications registry, made on first call.
+    virtual std::shared_ptr<IGenericNotificationsList> GetSimpleNotifications() = 0;
 
     // The settings object of the run, made on first call; it lives as long as the factory.
     virtual ILodestarSettings& GetSettings() = 0;
@@ -86,6 +89,7 @@ class TLodestarFactory final : public ILodestarFactory {
     std::shared_ptr<IFileStorage<TUserSettings>> CreateUserSettingsFileStorage() override;
     std::shared_ptr<IHostsFile> GetHostsFile() override { return FHostsFileManager; }
     std::shared_ptr<IHostsFileManager> GetHostsFileManager() override { return FHostsFileManager; }
+    std::shared_ptr<IGenericNotificationsList> GetSimpleNotifications() override;
 
     ILodestarSettings& GetSettings() override;
     const TDataFolders& Folders() const override { return FFolders; }
@@ -99,6 +103,7 @@ class TLodestarFactory final : public ILodestarFactory {
     TCipherPassphrases FPassphrases;
     std::shared_ptr<THostsFileManager> FHostsFileManager;
     std::unique_ptr<ILodestarSettings> FSettings;
+    std::shared_ptr<IGenericNotificationsList> FSimpleNotifications;
 };
 
 // Loads ATarget from ACurrent, falling back to ALegacy when ACurrent does not load.

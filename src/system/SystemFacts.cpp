@@ -57,7 +57,7 @@ std::string OsReleasePrettyName(std::string_view AText) {
         const std::string_view trimmed = TrimControl(line);
         if (trimmed.rfind("PRETTY_NAME=", 0) == 0) name = Unquote(trimmed.substr(12));
     }
-    return HasUtf8Shape(name) ? name : std::string();
+    return IsValidUtf8(name) ? name : std::string();
 }
 
 std::string BootModeOf(std::string_view ACommandLine) {
@@ -85,7 +85,7 @@ std::string FileSystemOf(std::string_view AMountInfo, const std::string& APath) 
             type = *(separator + 1);
         }
     }
-    return HasUtf8Shape(type) ? type : std::string();
+    return IsValidUtf8(type) ? type : std::string();
 }
 
 std::string NsswitchHostsLine(std::string_view AText) {
@@ -101,7 +101,7 @@ std::string NsswitchHostsLine(std::string_view AText) {
         if (words.front().size() > 6) rest.insert(rest.begin(), words.front().substr(6));
         for (const std::string& word : rest) sources += (sources.empty() ? "" : " ") + word;
     }
-    return found && HasUtf8Shape(sources) ? sources : std::string();
+    return found && IsValidUtf8(sources) ? sources : std::string();
 }
 
 std::vector<std::string> NsswitchServices(std::string_view AHostsLine) {
@@ -132,7 +132,7 @@ std::string ProxyHostPort(std::string_view AUrl) {
     if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    if (rest.empty() || !HasUtf8Shape(rest) ||
+    if (rest.empty() || !IsValidUtf8(rest) ||
         std::any_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
         return {};
     return std::string(rest);
@@ -150,6 +150,46 @@ bool HasDefaultRoute(std::string_view AIPv4Routes, std::string_view AIPv6Routes)
         if (words.size() >= 10 && words[0] == std::string(32, '0') && words[1] == "00" && words[9] != "lo") return true;
     }
     return false;
+}
+
+namespace {
+
+// "1:115.5.0esr-1~deb12u1" → "115.5.0esr".
+std::string UpstreamVersion(std::string_view version) {
+    if (const auto colon = version.find(':'); colon != std::string_view::npos) version.remove_prefix(colon + 1);
+    if (const auto dash = version.rfind('-'); dash != std::string_view::npos) version = version.substr(0, dash);
+    return std::string(version);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> DpkgInstalledVersions(std::istream& AStatus, const std::set<std::string>& APackages) {
+    std::map<std::string, std::string> versions;
+    std::string package, status, version;
+    auto finish = [&] {
+        const bool plain = std::none_of(version.begin(), version.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (APackages.count(package) && status == "install ok installed" && !version.empty() && plain &&
+            IsValidUtf8(version))
+            versions[package] = UpstreamVersion(version);
+        package.clear();
+        status.clear();
+        version.clear();
+    };
+    for (std::string line; std::getline(AStatus, line);) {
+        const std::string_view text = TrimControlRight(line);
+        if (text.empty()) {
+            finish();
+        } else if (text.rfind("Package:", 0) == 0) {
+            package = TrimControl(text.substr(8));
+        } else if (text.rfind("Status:", 0) == 0) {
+            status = TrimControl(text.substr(7));
+        } else if (text.rfind("Version:", 0) == 0) {
+            version = TrimControl(text.substr(8));
+        }
+    }
+    finish();
+    return versions;
 }
 
 }  // namespace lodestar

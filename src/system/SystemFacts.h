@@ -2,6 +2,9 @@
 // Readers of the system's own files for the report and the checks. Each takes the file's text and
 // gives an empty answer for content it does not understand.
 
+#include <istream>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +37,9 @@ std::string ProxyHostPort(std::string_view AUrl);
 
 // Whether /proc/net/route (IPv4) or /proc/net/ipv6_route (IPv6) text holds a default route.
 bool HasDefaultRoute(std::string_view AIPv4Routes, std::string_view AIPv6Routes);
+
+// The upstream versions (without epoch and packaging revision) of those of APackages that dpkg's
+// status file lists as installed, read line by line (the file is often larger than a megabyte).
+std::map<std::string, std::string> DpkgInstalledVersions(std::istream& AStatus, const std::set<std::string>& APackages);
 
 }  // namespace lodestar

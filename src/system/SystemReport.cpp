@@ -68,7 +68,7 @@ bool IsSafePlain(std::string_view text) {
         if (c == ':' && (i + 1 == text.size() || text[i + 1] == ' ')) return false;
         if (c == '#' && text[i - 1] == ' ') return false;
     }
-    return HasUtf8Shape(text);
+    return IsValidUtf8(text);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 
 #include "lib/base/ByteSize.h"
 #include "lib/base/TextUtils.h"
@@ -25,7 +28,7 @@ std::string Read(const TSystemReportSources& sources, std::string_view path) {
 std::string FirstLine(const std::string& text) {
     const std::vector<std::string> lines = SplitTextLines(text);
     const std::string line = lines.empty() ? std::string() : std::string(TrimControl(lines.front()));
-    return HasUtf8Shape(line) ? line : std::string();
+    return IsValidUtf8(line) ? line : std::string();
 }
 
 std::string OsText(const TSystemReportSources& sources) {
@@ -53,7 +56,7 @@ std::string Env(const TSystemReportSources& sources, const char* name) {
 
 std::string LocaleText(const TSystemReportSources& sources) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (std::string value = Env(sources, name); !value.empty()) return HasUtf8Shape(value) ? value : std::string();
+        if (std::string value = Env(sources, name); !value.empty()) return IsValidUtf8(value) ? value : std::string();
     return "C";
 }
 
@@ -98,7 +101,7 @@ std::string DnsServers(const TSystemReportSources& sources) {
     }
     std::string text;
     for (const std::string& server : servers) text += (text.empty() ? "" : "; ") + server;
-    return HasUtf8Shape(text) ? text : std::string();
+    return IsValidUtf8(text) ? text : std::string();
 }
 
 // The proxy programs use, as host:port only: the URL's user name and password stay out.
@@ -140,6 +143,7 @@ class TSystemReport final : public ISystemReport {
         HostsItems();
         NetworkItems();
         NameServiceItems();
+        BrowserItems();
     }
 
   private:
@@ -224,6 +228,54 @@ class TSystemReport final : public ISystemReport {
         if (!nsswitch) return;
         Item(srcTcpIp, "Path", "/etc/nsswitch.conf", true, "path");
         Item(srcTcpIp, "Hosts order", NsswitchHostsLine(*nsswitch), true, "hosts");
+    }
+
+    // One item per installed browser: its desktop entry is there, its version is dpkg's.
+    void BrowserItems() {
+        const std::string& root = FSources.Platform.SystemRoot;
+        std::set<std::string> packages;
+        for (const TBrowser& browser : kBrowsers) packages.insert(browser.Packages.begin(), browser.Packages.end());
+        std::ifstream status(SystemPath(root, "/var/lib/dpkg/status"));
+        const std::map<std::string, std::string> versions = DpkgInstalledVersions(status, packages);
+        for (const TBrowser& browser : kBrowsers) {
+            if (!IsInstalled(root, browser)) continue;
+            std::string version;
+            for (const char* package : browser.Packages)
+                if (auto found = versions.find(package); found != versions.end() && version.empty())
+                    version = "v" + found->second;
+            Item(srcWebBrowsers, browser.Name, version, true, browser.YamlName);
+        }
+    }
+
+    struct TBrowser {
+        const char* YamlName;
+        const char* Name;
+        std::vector<const char*> DesktopFiles;
+        std::vector<const char*> Packages;
+    };
+    static inline const std::vector<TBrowser> kBrowsers = {
+        {"chrome", "Google Chrome", {"google-chrome.desktop"}, {"google-chrome-stable"}},
+        {"chromium", "Chromium", {"chromium.desktop", "chromium-browser.desktop"}, {"chromium", "chromium-browser"}},
+        {"epiphany", "GNOME Web", {"org.gnome.Epiphany.desktop"}, {"epiphany-browser"}},
+        {"falkon", "Falkon", {"org.kde.falkon.desktop"}, {"falkon"}},
+        {"konqueror", "Konqueror", {"org.kde.konqueror.desktop"}, {"konqueror"}},
+        {"edge", "Microsoft Edge", {"microsoft-edge.desktop"}, {"microsoft-edge-stable"}},
+        {"midori", "Midori", {"midori.desktop", "org.midori_browser.Midori.desktop"}, {"midori"}},
+        {"firefox", "Mozilla Firefox", {"firefox.desktop", "firefox-esr.desktop"}, {"firefox", "firefox-esr"}},
+        {"opera", "Opera", {"opera.desktop"}, {"opera-stable"}},
+        {"palemoon", "Pale Moon", {"palemoon.desktop"}, {"palemoon"}},
+        {"seamonkey", "SeaMonkey", {"seamonkey.desktop"}, {"seamonkey"}},
+        {"vivaldi", "Vivaldi", {"vivaldi-stable.desktop"}, {"vivaldi-stable"}},
+        {"brave", "Brave", {"brave-browser.desktop"}, {"brave-browser"}},
+        {"waterfox", "Waterfox", {"waterfox.desktop"}, {"waterfox"}},
+    };
+
+    static bool IsInstalled(const std::string& root, const TBrowser& browser) {
+        std::error_code error;
+        for (const char* folder : {"/usr/share/applications/", "/usr/local/share/applications/"})
+            for (const char* file : browser.DesktopFiles)
+                if (std::filesystem::is_regular_file(SystemPath(root, std::string(folder) + file), error)) return true;
+        return false;
     }
 
     TSystemReportSources FSources;

@@ -108,6 +108,8 @@ TEST_F(LodestarFactoryTest, KeepsOneHostsFileManagerAndServesTheProcess) {
     EXPECT_EQ(std::dynamic_pointer_cast<THostsFileManager>(FFactory->GetHostsFile()),
               std::dynamic_pointer_cast<THostsFileManager>(FFactory->GetHostsFileManager()));
     EXPECT_NE(FFactory->CreateHostsFile(), FFactory->GetHostsFile());
+    EXPECT_NE(FFactory->GetSimpleNotifications(), nullptr);
+    EXPECT_EQ(FFactory->GetSimpleNotifications(), FFactory->GetSimpleNotifications());
 
     const auto previous = SetLodestarFactory(FFactory);
     EXPECT_EQ(&LodestarFactory(), FFactory.get());

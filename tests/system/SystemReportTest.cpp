@@ -9,6 +9,7 @@
 #include "platform/fake/FakeServiceControl.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
+#include "system/BugReport.h"
 #include "system/SystemFacts.h"
 #include "system/SystemReporter.h"
 
@@ -207,6 +208,12 @@ class SystemReportTest : public ::testing::Test {
         Root.Write("proc/net/if_inet6", "00000000000000000000000000000001 01 80 10 80       lo\n");
         Root.Write("proc/sys/net/ipv6/conf/all/disable_ipv6", "0\n");
         Root.Write("etc/hosts", "127.0.0.1 localhost\n");
+        Root.Write("usr/share/applications/firefox-esr.desktop", "[Desktop Entry]\nName=Firefox ESR\n");
+        Root.Write("usr/share/applications/chromium.desktop", "[Desktop Entry]\nName=Chromium\n");
+        Root.Write("var/lib/dpkg/status",
+                   "Package: firefox-esr\nStatus: install ok installed\nVersion: 115.5.0esr-1~deb12u1\n\n"
+                   "Package: chromium\nStatus: deinstall ok config-files\nVersion: 1:119.0-1\n\n"
+                   "Package: libc6\nStatus: install ok installed\nVersion: 2.36-9\n");
     }
 
     TSystemReportSources Sources() {
@@ -256,12 +263,16 @@ TEST_F(SystemReportTest, SnapshotOfAFixtureTree) {
     EXPECT_EQ(values["Hosts order"], "files dns");
     EXPECT_EQ(values["File size"], "20 bytes");
     EXPECT_EQ(values["Readable"], "Yes");
+    EXPECT_EQ(values["Mozilla Firefox"], "v115.5.0esr");
+    EXPECT_EQ(values["Chromium"], "");  // its entry is there, its package is not installed
+    EXPECT_EQ(values.count("Google Chrome"), 0u);
 
     std::string yaml;
     ASSERT_TRUE(TSystemReporter::CreateYamlExporter(report)->ExportReport(yaml));
     EXPECT_THAT(yaml, HasSubstr("image-path: lodestarctl\r\n"));
     EXPECT_THAT(yaml, HasSubstr("proxy: Set\r\n"));
     EXPECT_THAT(yaml, HasSubstr("size: 20 bytes\r\n"));
+    EXPECT_THAT(yaml, HasSubstr("browsers:\r\n    - chromium: \r\n      firefox: v115.5.0esr\r\n..."));
     EXPECT_THAT(yaml, Not(HasSubstr("42")));
     TParsed parsed;
     EXPECT_TRUE(ParseReport(yaml, parsed)) << yaml;
@@ -279,6 +290,14 @@ TEST_F(SystemReportTest, SnapshotOfAFixtureTree) {
     EXPECT_EQ(values["Boot mode"], "Unknown");
     EXPECT_EQ(values["DNS Client status"], "");
     EXPECT_EQ(values["Proxy"], "");
+}
+
+TEST(BugReportTest, TheTextsCarryTheReportOrTheProductAndTheError) {
+    const std::string yaml = "%YAML 1.1 # Lodestar Report v1.0\r\n---\r\n...";
+    EXPECT_EQ(BugReportInformation(yaml, "Debian", ""), yaml);
+    EXPECT_EQ(BugReportInformation("", "Debian (64-bit Edition)", ""), "Lodestar 4.7.105\r\nDebian (64-bit Edition)");
+    EXPECT_EQ(BugReportInformation(yaml, "", "Error message: boom"), yaml + "\r\nError message: boom");
+    EXPECT_EQ(GetFinalReport("info", "It crashed."), "info\r\n\r\nIt crashed.");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 namespace lodestar {
 
 TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
@@ -14,6 +16,7 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
         .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
         .ServiceControl = MakeLinuxServiceControl(TBusAddress::SystemBus(), geteuid() == 0),
+        .DesktopNotifier = MakeLinuxDesktopNotifier(TBusAddress::SessionBus(), std::cerr),
         .SystemRoot = "/",
     };
 }

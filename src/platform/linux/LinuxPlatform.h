@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/Platform.h"
@@ -36,6 +37,9 @@ struct TLinuxDnsCacheOptions {
 // Options for this process: the system bus, nscd's socket, its effective user id.
 TLinuxDnsCacheOptions DnsCacheOptionsOfProcess();
 std::shared_ptr<IDnsCacheFlusher> MakeLinuxDnsCacheFlusher(TLinuxDnsCacheOptions AOptions);
+// Notices through the notification server on ABus (the session bus); the first failure of a run
+// is told on AErrors, once.
+std::shared_ptr<IDesktopNotifier> MakeLinuxDesktopNotifier(TBusAddress ABus, std::ostream& AErrors);
 // The caching service through systemd on ABus; root has full access without asking polkit.
 std::shared_ptr<IServiceControl> MakeLinuxServiceControl(TBusAddress ABus, bool AIsRoot);
 
