@@ -36,16 +36,25 @@ TBackupPreview LoadBackupPreview(const TBackupInfo& AInfo, std::shared_ptr<TBack
     }
     if (updater->Size() == 0) updater.reset();
     if (hosts->Size() > 0) {
+        // Every line is parsed as loading the file would parse it and counted, but none is kept:
+        // the preview shows the text, and a million lines need not sit in memory for a count.
         THostsItemList list;
         THostsFileDefaultReader reader(&list);
         reader.OnBeforeParseNewItem([&](const std::string&, bool&, bool& AContinue) {
             AContinue = !AStop.stop_requested();
         });
+        reader.OnBeforeAddNewItem([&](THostsLine* ALine, THostsLinePlacement&, bool& AAccept, THostsLine*&) {
+            const int names = ALine->CountHostnames();
+            result->HostnamesCount += names;
+            if (ALine->IsEntry() && !ALine->IsComment()) result->HostnamesEnabledCount += names;
+            AAccept = false;
+        });
         if (reader.LoadFromFile(hosts->Path())) {
-            result->HostnamesCount = list.CountHostnames(result->HostnamesEnabledCount);
             result->ErrorCode = blecSuccess;
         } else if (AStop.stop_requested()) {
             return preview;
+        } else {
+            result->HostnamesCount = result->HostnamesEnabledCount = 0;
         }
     }
     result->Hosts = std::move(hosts);
