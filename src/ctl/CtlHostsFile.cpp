@@ -55,6 +55,7 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
         return false;
     }
     if (const auto encoding = reader.GetEncoding()) AHosts.SetEncoding(*encoding);
+    AHosts.SetLineBreak(reader.GetLineBreak());
     return true;
 }
 
@@ -63,7 +64,13 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     THostsFileWriter writer(APlatform, &AHosts);
     writer.SetCreateBackup(ABackup);
     const THostsFileWriterResult result = writer.SaveToFile(AFile, AHosts.GetEncoding());
-    if (result == hfwrSuccess) {
+    if (result == hfwrBackupNotKept) {
+        err << kProgram << "warning: " << AFile << ": saved, but the previous text could not be kept as "
+            << AFile << kBackupFileSuffix;
+        if (const std::error_code cause = writer.GetLastError()) err << " (" << cause.message() << ")";
+        err << '\n';
+    }
+    if (result == hfwrSuccess || result == hfwrBackupNotKept) {
         // The caches in front of the system hosts file would hide the change (dnsmasq never even
         // notices it), so they are flushed; waiting, and without asking anyone for rights.
         if (APlatform.DnsCacheFlusher && IsEnabledHostsFile(AFile, APlatform))
