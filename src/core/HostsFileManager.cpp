@@ -115,9 +115,11 @@ bool THostsFileManager::SetState(THostsFileState Value, std::error_code& AErrorC
 
 // The disabled file takes the enabled name in one rename, so the enabled file is never missing.
 // It takes the attributes the placeholder had (those of the enabled file before disabling).
+// Where the enabled name is a symbolic link, the file it leads to is replaced and the link stays.
 bool THostsFileManager::Enable(std::error_code& error) {
     IFileAttributes& attributes = *FPlatform.FileAttributes;
-    const std::string enabled = EnabledHostsFilePath();
+    std::string enabled;
+    if ((error = ResolveSaveTarget(EnabledHostsFilePath(), enabled))) return false;
     const std::string disabled = DisabledHostsFilePath();
     TFileAttributes userAttributes;
     if ((error = attributes.Read(disabled, userAttributes))) return false;
@@ -126,19 +128,31 @@ bool THostsFileManager::Enable(std::error_code& error) {
     const bool placeholderProtected = hasPlaceholder && placeholderAttributes.IsProtected();
     if (hasPlaceholder) error = attributes.Apply(disabled, WithoutProtection(placeholderAttributes));
     if (!error && placeholderProtected) error = attributes.ClearProtection(enabled);
-    if (!error) error = FPlatform.FileOps->Rename(disabled, enabled);
+    if (!error) error = MoveOver(disabled, enabled);
     if (error) {
         if (placeholderProtected) attributes.Apply(enabled, placeholderAttributes);
         attributes.Apply(disabled, userAttributes);
         return false;
     }
     error = FPlatform.FileOps->SyncFolder(FFolder);
+    if (const std::string folder = FolderOf(enabled); folder != FFolder) {
+        if (auto syncError = FPlatform.FileOps->SyncFolder(folder); syncError && !error) error = syncError;
+    }
     if (placeholderProtected) {
         if (auto protectError = attributes.Apply(enabled, placeholderAttributes); protectError && !error) {
             error = protectError;
         }
     }
     return true;
+}
+
+// A link's file may lie on another file system, where no rename reaches: there a copy takes its
+// place, and the disabled file goes only once the copy is in place.
+std::error_code THostsFileManager::MoveOver(const std::string& from, const std::string& to) const {
+    std::error_code error = FPlatform.FileOps->Rename(from, to);
+    if (error != std::errc::cross_device_link) return error;
+    if ((error = ReplaceWithFileCopy(FPlatform, from, to))) return error;
+    return RemoveFile(FPlatform, from);
 }
 
 // The entries are copied to the disabled name first (made durable before anything else

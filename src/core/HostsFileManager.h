@@ -129,6 +129,9 @@ class THostsFileManager final : public IHostsFile, public IHostsFileManager {
     // True when switched; `error` may then still hold a failure that did not undo the switch.
     bool Enable(std::error_code& error);
     bool Disable(std::error_code& error);
+    // Renames `from` over `to`, or copies it there and removes it where `to` lies on another
+    // file system.
+    std::error_code MoveOver(const std::string& from, const std::string& to) const;
     // Replaces `file` safely with `lines`, keeping its attributes, without a backup; true when
     // written (`error` as the writer's GetLastError).
     bool WriteLines(const std::string& file, const std::vector<std::string>& lines,

@@ -114,14 +114,15 @@ bool THostsFileDefaultReader::LoadWithTextReader(TRead&& read) {
 
 bool THostsFileDefaultReader::LoadFromFile(const std::string& AFile) {
     return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
-        return TVellTextFileReader().ReadFile(AFile, onReadLine, kHostsTextReaderOptions, {}, onInformation);
+        return TVellTextFileReader().ReadFile(AFile, onReadLine, kHostsTextReaderOptions, {}, onInformation,
+                                              &FLineBreak);
     });
 }
 
 bool THostsFileDefaultReader::LoadFromStream(std::istream& AStream) {
     return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
         return TVellTextStreamReader().ReadStream(AStream, onReadLine, kHostsTextReaderOptions, {},
-                                                  onInformation);
+                                                  onInformation, &FLineBreak);
     });
 }
 
@@ -130,11 +131,15 @@ bool THostsFileDefaultReader::LoadFromString(std::string_view S) {
         FLoadResult = trrCompleted;
         return false;
     }
-    return LoadFromStrings(SplitTextLines(S));
+    const bool loaded = LoadFromStrings(SplitTextLines(S));
+    if (const std::size_t lineBreak = S.find_first_of("\r\n"); lineBreak != std::string_view::npos)
+        FLineBreak = S.substr(lineBreak, S.substr(lineBreak).starts_with("\r\n") ? 2 : 1);
+    return loaded;
 }
 
 bool THostsFileDefaultReader::LoadFromStrings(const std::vector<std::string>& AList) {
     FLoadResult = trrCompleted;
+    FLineBreak.clear();
     if (AList.empty()) return false;
     if (!FHosts) return Finish(trrCannotOpen);
     std::int32_t lineNumber = 0;

@@ -40,6 +40,9 @@ class IHostsFileReader {
 
     // The encoding to write the text back in; none until a text of known encoding was read.
     virtual std::optional<TFileEncoding> GetEncoding() const = 0;
+    // The line break to write the text back with: the one the text's first line ended with
+    // ("\r\n", "\r" or "\n"), empty when the text had none.
+    virtual const std::string& GetLineBreak() const = 0;
     // True only when the whole text was read and no event stopped the load: a list loaded
     // otherwise lacks lines and must not be written back. GetLoadResult tells why.
     virtual bool LoadFromFile(const std::string& AFile) = 0;
@@ -77,6 +80,7 @@ class THostsFileDefaultReader : public IHostsFileReader {
     explicit THostsFileDefaultReader(THostsItemList* AHosts = nullptr) : FHosts(AHosts) {}
 
     std::optional<TFileEncoding> GetEncoding() const override { return FEncoding; }
+    const std::string& GetLineBreak() const override { return FLineBreak; }
     bool LoadFromFile(const std::string& AFile) override;
     bool LoadFromStream(std::istream& AStream) override;
     bool LoadFromString(std::string_view S) override;
@@ -117,6 +121,7 @@ class THostsFileDefaultReader : public IHostsFileReader {
     THostsFileReaderBeforeParseNewItemEvent FBeforeParseNewItem;
     std::int32_t FFileCount = 0;
     std::optional<TFileEncoding> FEncoding;
+    std::string FLineBreak;
     TVellTextReadResult FLoadResult = TVellTextReadResult::trrCompleted;
 };
 

@@ -26,15 +26,16 @@ bool FitsLatin1(std::string_view text) {
     return true;
 }
 
-// The steps of one safe save of `bytes` over `file`, each undone when a later one fails.
+// The steps of one safe save of `bytes` over `file`, each undone when a later one fails. The
+// backup lies beside `named`, the name the caller gave (a link to `file`, or `file` itself).
 class TSafeSave {
   public:
-    TSafeSave(const TPlatform& platform, const std::string& file)
+    TSafeSave(const TPlatform& platform, std::string file, const std::string& named)
         : FPlatform(platform),
-          FFile(file),
-          FTemporary(file + std::string(kTempFileSuffix)),
-          FOld(file + std::string(kOldFileSuffix)),
-          FBackup(file + std::string(kBackupFileSuffix)) {}
+          FFile(std::move(file)),
+          FTemporary(FFile + std::string(kTempFileSuffix)),
+          FOld(named + std::string(kOldFileSuffix)),
+          FBackup(named + std::string(kBackupFileSuffix)) {}
 
     THostsFileWriterResult Run(std::string_view bytes, bool createBackup, std::error_code& error) {
         IFileOps& ops = *FPlatform.FileOps;
@@ -59,10 +60,12 @@ class TSafeSave {
         const auto keep = [&error](std::error_code stepError) {
             if (!error) error = stepError;
         };
-        if (keepOld) keep(KeepOldAsBackup());
+        const std::error_code backupError = keepOld ? KeepOldAsBackup() : std::error_code();
+        keep(backupError);
         keep(ops.SyncFolder(FolderOf(FFile)));
+        if (keepOld && FolderOf(FBackup) != FolderOf(FFile)) keep(ops.SyncFolder(FolderOf(FBackup)));
         if (wasProtected) keep(attributes.Apply(FFile, FOldAttributes));
-        return hfwrSuccess;
+        return backupError ? hfwrBackupNotKept : hfwrSuccess;
     }
 
   private:
@@ -94,7 +97,7 @@ class TSafeSave {
     }
 
     const TPlatform& FPlatform;
-    const std::string& FFile;
+    const std::string FFile;
     const std::string FTemporary;
     const std::string FOld;
     const std::string FBackup;
@@ -124,7 +127,8 @@ bool THostsFileWriter::SaveToStrings(std::vector<std::string>& AList) {
 }
 
 std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
-    const std::string_view lineBreak = FPlatform.HostsLocation->LineBreak();
+    const std::string_view lineBreak =
+        FHosts->GetLineBreak().empty() ? FPlatform.HostsLocation->LineBreak() : FHosts->GetLineBreak();
     std::string text;
     text.reserve(static_cast<std::size_t>(FHosts->CountItems()) * kExpectedLineBytes);
     std::size_t advised = 0;
@@ -169,7 +173,9 @@ THostsFileWriterResult THostsFileWriter::SaveToFile(const std::string& AFile, TF
 THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
                                           std::string_view ABytes, bool ACreateBackup, std::error_code& AError) {
     AError.clear();
-    return TSafeSave(APlatform, AFile).Run(ABytes, ACreateBackup, AError);
+    std::string target;
+    if ((AError = ResolveSaveTarget(AFile, target))) return hfwrLinkNotFollowed;
+    return TSafeSave(APlatform, std::move(target), AFile).Run(ABytes, ACreateBackup, AError);
 }
 
 bool GetFileInUseProcessList(const TPlatform& APlatform, const std::string& AFileName,

@@ -23,6 +23,8 @@ enum THostsFileWriterResult : std::uint8_t {
     hfwrTempFileCreationFailed,  // the temporary file could not be written; nothing changed
     hfwrRenameOldFileFailed,     // the old file could not be kept for the backup; nothing changed
     hfwrRenameTempFileFailed,    // the file could not be replaced; it keeps its old bytes
+    hfwrBackupNotKept,           // the file was replaced, but its previous text could not be kept
+    hfwrLinkNotFollowed,         // a symbolic link that leads to no regular file; nothing changed
 };
 
 class IHostsFileWriter {
@@ -31,10 +33,12 @@ class IHostsFileWriter {
 
     // The old file's mode, owner, group, extended attributes and protective flags are carried
     // over to the new one. With a backup, the old file is kept as AFile + ".bak", without its
-    // protective flags.
+    // protective flags. Where AFile is a symbolic link, the file it leads to is replaced in its
+    // own folder and the link stays; the backup beside AFile is then a copy of the old text,
+    // never a link.
     virtual THostsFileWriterResult SaveToFile(const std::string& AFile, TFileEncoding AEncoding) = 0;
-    // The byte order mark of the encoding, then every line followed by the platform's line
-    // break. False without a target.
+    // The byte order mark of the encoding, then every line followed by the list's line break
+    // (the platform's where the list has none). False without a target.
     virtual bool SaveToStream(std::ostream& AStream, TFileEncoding AEncoding) = 0;
     // Appends the text of every line; false without a target.
     virtual bool SaveToStrings(std::vector<std::string>& AList) = 0;

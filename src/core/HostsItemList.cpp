@@ -73,6 +73,11 @@ THostsLine* THostsItemList::AddItem(std::string_view anIP, std::string_view aHos
     if (IsBlank(anIP) || IsBlank(aHost)) return nullptr;
     auto line = std::make_unique<THostsLine>(this);
     line->SetLine(anIP, aHost, aComment);
+    if (!line->HasValidIP()) {
+        std::string text = std::string(TrimControl(anIP)) + ' ' + std::string(aHost);
+        if (!IsBlank(aComment)) text.append(" #").append(aComment);
+        line->ParseHostsLine(text);
+    }
     return AddItem(std::move(line));
 }
 

@@ -38,6 +38,9 @@ class THostsItemList {
     THostsItemListMode GetMode() const { return FMode; }
     TFileEncoding GetEncoding() const { return FFileEncoding; }
     void SetEncoding(TFileEncoding Value) { FFileEncoding = Value; }
+    // The line break the writer ends every line with; empty for the platform's own.
+    const std::string& GetLineBreak() const { return FLineBreak; }
+    void SetLineBreak(std::string Value) { FLineBreak = std::move(Value); }
     std::int32_t GetFileCount() const { return FFileCount; }
     void SetFileCount(std::int32_t Value) { FFileCount = Value; }
     const std::shared_ptr<IHostsIPManager>& GetIPManager() const { return FIPManager; }
@@ -50,6 +53,8 @@ class THostsItemList {
     THostsLine* AddItem(std::string_view ALine);
     // Takes the line over; a line made for another list (or none) moves its address here.
     THostsLine* AddItem(std::unique_ptr<THostsLine> AItem);
+    // None when the address or the name is blank. An address that is not one makes the whole
+    // entry a broken line, its text kept, as when such a line is read.
     THostsLine* AddItem(std::string_view anIP, std::string_view aHost, std::string_view aComment);
     THostsLine* AddItemEx(std::string_view anIP, std::string_view aHost, std::string_view aComment);
     THostsLine* InsertItemBefore(std::unique_ptr<THostsLine> AItem, THostsLine* ATarget);
@@ -111,6 +116,7 @@ class THostsItemList {
     }
 
     TFileEncoding FFileEncoding = TFileEncoding::feUtf8NoMark;
+    std::string FLineBreak;
     THostsItemListMode FMode;
     IntrusiveList<THostsLine> FLines;
     std::size_t FCount = 0;

@@ -357,7 +357,8 @@ bool THostsLine::UpdateHostnames(std::string_view AHostnames) {
             ClearHostnames();
             cleared = true;
         }
-        result = AddHostname(host);
+        // True when any name went in: a repeated last name replaces nothing more.
+        result = AddHostname(host) || result;
     }
     return result;
 }

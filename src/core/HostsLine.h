@@ -70,6 +70,8 @@ class THostsLine : public IntrusiveListNode<THostsLine> {
     int CountHostnames() const;
     bool CountHostNames(int& AValidCount, int& AInvalidCount) const;
     std::string HostnamesString() const;
+    // Replaces the names of an entry by the names of the text that no other entry holds; true
+    // when any name went in (the old names then are gone), false when none did (they stay).
     bool UpdateHostnames(std::string_view AHostnames);
 
     THostsLine* NextLine() const;

@@ -64,7 +64,7 @@ int THostsScanner::Scan() {
 }
 
 void THostsScanner::ProposeRepair(const THostsLine& line, IHostsErrorReport& report) const {
-    if (!line.HasValidIP()) {
+    if (!line.HasValidIP() || HasNameOfUnknownCharacters(line)) {
         report.SetFix(FDefaultAction);
         return;
     }
@@ -89,6 +89,16 @@ void THostsScanner::ProposeRepair(const THostsLine& line, IHostsErrorReport& rep
     }
     report.SetFix(heaChange);
     report.SetNewLine(changeTo);
+}
+
+// A file that is not UTF-8 is kept byte for byte, each byte read as one character: a name of
+// other characters there (UTF-8 amid one stray byte, or another code page) reads as something
+// else, and its ASCII form would name another domain.
+bool THostsScanner::HasNameOfUnknownCharacters(const THostsLine& line) const {
+    if (FHosts->GetEncoding() != TFileEncoding::feLatin1) return false;
+    for (const THostName* name : line.HostNames())
+        if (name->GetError() && name->GetMayContainIDNChar()) return true;
+    return false;
 }
 
 bool THostsScanner::Fix() {

@@ -71,7 +71,7 @@ class IHostsScanner {
 class THostsScanner final : public IHostsScanner {
   public:
     // The list is not owned and must outlive the scanner; ADefaultAction is the repair of a
-    // line whose address is not one.
+    // line whose address is not one, or whose international name cannot be read for certain.
     THostsScanner(THostsItemList* AHosts, THostsErrorAction ADefaultAction, THostsScannerOptions AOptions);
 
     void Clear() override;
@@ -83,6 +83,8 @@ class THostsScanner final : public IHostsScanner {
 
   private:
     void ProposeRepair(const THostsLine& line, IHostsErrorReport& report) const;
+    // An invalid name of the line that holds characters the list cannot tell (read byte for byte).
+    bool HasNameOfUnknownCharacters(const THostsLine& line) const;
 
     THostsErrorAction FDefaultAction;
     THostsScannerOptions FOptions;

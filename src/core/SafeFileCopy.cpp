@@ -1,6 +1,7 @@
 #include "core/SafeFileCopy.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -38,6 +39,21 @@ TFileAttributes WithoutProtection(TFileAttributes attributes) {
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::error_code ResolveSaveTarget(const std::string& path, std::string& target) {
+    namespace fs = std::filesystem;
+    target = path;
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return {};
+    const fs::path resolved = fs::canonical(path, error);
+    if (error) return error;
+    const fs::file_status status = fs::status(resolved, error);
+    if (error) return error;
+    if (fs::is_directory(status)) return std::make_error_code(std::errc::is_a_directory);
+    if (!fs::is_regular_file(status)) return std::make_error_code(std::errc::invalid_argument);
+    target = resolved.string();
+    return {};
 }
 
 std::error_code RemoveFile(const TPlatform& platform, const std::string& path) {

@@ -22,6 +22,11 @@ std::error_code ReplaceWithFileCopy(const TPlatform& platform, const std::string
 // Removes a file, clearing its protective flags first; a missing file counts as removed.
 std::error_code RemoveFile(const TPlatform& platform, const std::string& path);
 
+// The file that a save of `path` replaces: `path` itself, or, where `path` is a symbolic link,
+// the regular file it leads to, so that the save keeps the link. A link that leads nowhere,
+// round in a circle, or to anything but a regular file gives an error.
+std::error_code ResolveSaveTarget(const std::string& path, std::string& target);
+
 // The attributes with the protective flags cleared.
 TFileAttributes WithoutProtection(TFileAttributes attributes);
 

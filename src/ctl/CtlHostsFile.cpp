@@ -36,7 +36,13 @@ bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
 // After a failure: why, and who holds the file open. True for a save that succeeded.
 bool FinishSave(const std::string& file, THostsFileWriterResult result, std::error_code cause,
                 const TPlatform& platform, std::ostream& err) {
-    if (result == hfwrSuccess) {
+    if (result == hfwrBackupNotKept) {
+        err << kProgram << "warning: " << file << ": saved, but the previous text could not be kept as " << file
+            << kBackupFileSuffix;
+        if (cause) err << " (" << cause.message() << ")";
+        err << '\n';
+    }
+    if (result == hfwrSuccess || result == hfwrBackupNotKept) {
         if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
             for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
                 err << kProgram << line << '\n';
@@ -78,6 +84,7 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
         return false;
     }
     if (const auto encoding = reader.GetEncoding()) AHosts.SetEncoding(*encoding);
+    AHosts.SetLineBreak(reader.GetLineBreak());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,12 @@ TEST(HostsDuplicates, SpecialListHoldsEveryNameInOrder) {
     THostsItemList list;
     list.AddItem("0.0.0.0 b a bad!name");
     list.AddItem("#0.0.0.0 a");
-    list.AddItem("bogus", "c", "");  // a name on a line without an address is listed, never grouped
-    list.AddItem("bogus", "c", "");
+    // A name on a line without an address is listed, never grouped.
+    for (int i = 0; i < 2; ++i) {
+        auto line = std::make_unique<THostsLine>(&list);
+        line->SetLine("bogus", "c", "");
+        list.AddItem(std::move(line));
+    }
     list.GenerateSpecialList();
     ASSERT_EQ(list.CountSpecialItems(), 6);
     for (int i = 1; i < list.CountSpecialItems(); ++i)

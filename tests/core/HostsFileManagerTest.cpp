@@ -113,6 +113,34 @@ TEST_F(HostsFileManagerTest, DisableAndEnableKeepEntriesAndAttributes) {
     EXPECT_EQ(folder.Files(), (std::set<std::string>{"hosts"}));
 }
 
+// A hosts file that is a symbolic link stays one through disabling and enabling, also where
+// the file it leads to lies on another file system (no rename reaches it; a copy does).
+TEST_F(HostsFileManagerTest, ALinkedHostsFileStaysALink) {
+    TTempFolder elsewhere;
+    const std::string target = elsewhere.Write("managed", kUserText);
+    std::filesystem::create_symlink(target, folder.Hosts());
+    auto manager = MakeManager();
+    for (const bool otherFileSystem : {false, true}) {
+        SCOPED_TRACE(otherFileSystem ? "on another file system" : "on the same file system");
+        if (otherFileSystem) {
+            folder.FileSystem->Inject({.Fault = TFileFault::ffRename,
+                                       .Path = folder.Disabled(),
+                                       .Error = std::make_error_code(std::errc::cross_device_link)});
+        }
+        std::error_code error;
+        ASSERT_TRUE(manager->SetState(hfsDisabled, error)) << error.message();
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Hosts()));
+        EXPECT_EQ(ReadFileBytes(target), Placeholder());
+        EXPECT_EQ(ReadFileBytes(folder.Disabled()), kUserText);
+
+        ASSERT_TRUE(manager->SetState(hfsEnabled, error)) << error.message();
+        EXPECT_FALSE(error);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Hosts()));
+        EXPECT_EQ(ReadFileBytes(target), kUserText);
+        EXPECT_EQ(folder.Files(), (std::set<std::string>{"hosts"}));
+    }
+}
+
 TEST_F(HostsFileManagerTest, StateIsTheDisabledFilesPresence) {
     auto manager = MakeManager();
     folder.Folder.Write("hosts.elz", kUserText);

@@ -34,15 +34,18 @@ TEST(HostsFileReader, EncodingsAndLineBreaksOfFiles) {
         {"no final line break", "127.0.0.1 localhost", {"127.0.0.1 localhost"}, feUtf8NoMark},
         {"final CR LF adds no line", "127.0.0.1 localhost\r\n", {"127.0.0.1 localhost"}, feUtf8NoMark},
         {"empty line kept", "#a\r\n\r\n#b", {"#a", "", "#b"}, feUtf8NoMark},
-        {"LF, CR, VT and FF", "#a\n#b\r#c\v#d\f#e\n", {"#a", "#b", "#c", "#d", "#e"}, feUtf8NoMark},
+        // The resolver ends lines at LF only: any other break is a character of its line.
+        {"only LF, CR and CR LF end lines", "#a\n#b\r#c\v#d\f#e\r\n", {"#a", "#b", "#c\v#d\f#e"}, feUtf8NoMark},
+        {"NEL, LS and PS are text in UTF-8", "#a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d\n",
+         {"#a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d"}, feUtf8NoMark},
         {"UTF-8 without mark keeps its characters", "# caf" + e9 + "\n", {"# caf" + e9}, feUtf8NoMark},
         {"other single bytes kept as Latin-1", "# caf\xE9\n", {"# caf" + e9}, feLatin1},
         {"UTF-8 with mark", "\xEF\xBB\xBF# caf" + e9 + "\r\n", {"# caf" + e9}, feUtf8},
         {"UTF-16LE", "\xFF\xFE#\0a\0\r\0\n\0#\0b\0"s, {"#a", "#b"}, feUtf16LE},
         {"only the UTF-16LE mark", "\xFF\xFE", {}, feUtf16LE},
-        {"U+2026 is text, U+2028 ends a line in UTF-16LE",
+        {"U+2026 and U+2028 are text in UTF-16LE",
          "\xFF\xFE#\0\x26\x20x\0\x28\x20#\0y\0"s,
-         {"#\xE2\x80\xA6x", "#y"},
+         {"#\xE2\x80\xA6x\xE2\x80\xA8#y"},
          feUtf16LE},
         {"UTF-16BE", "\xFE\xFF\0#\0a"s, {"#a"}, feUtf16BE},
         {"UTF-32LE is written back as UTF-8", "\xFF\xFE\0\0#\0\0\0a\0\0\0"s, {"#a"}, feUtf8},
@@ -63,6 +66,34 @@ TEST(HostsFileReader, EncodingsAndLineBreaksOfFiles) {
         EXPECT_EQ(Lines(list), c.Lines);
         EXPECT_EQ(reader.GetEncoding(), c.Encoding);
     }
+}
+
+TEST(HostsFileReader, TheFirstLineBreakIsTheOneToWriteBack) {
+    const struct {
+        std::string Bytes;
+        std::string LineBreak;
+    } cases[] = {
+        {"#a\r\n#b\n", "\r\n"}, {"#a\n#b\r\n", "\n"},  {"#a\r#b\r\n", "\r"},
+        {"#a", ""},              {"#a\v#b\r\n", "\r\n"}, {"\xFF\xFE#\0a\0\r\0\n\0#\0"s, "\r\n"},
+        {"\xFF\xFE#\0\r\0"s, "\r"},
+    };
+    hoststest::THostsFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        THostsItemList list;
+        THostsFileDefaultReader reader(&list);
+        ASSERT_TRUE(reader.LoadFromFile(folder.Folder.Write("case", c.Bytes)));
+        EXPECT_EQ(reader.GetLineBreak(), c.LineBreak);
+        std::istringstream stream(c.Bytes);
+        ASSERT_TRUE(reader.LoadFromStream(stream));
+        EXPECT_EQ(reader.GetLineBreak(), c.LineBreak);
+    }
+    THostsItemList list;
+    THostsFileDefaultReader reader(&list);
+    ASSERT_TRUE(reader.LoadFromString("#a\r\n#b"));
+    EXPECT_EQ(reader.GetLineBreak(), "\r\n");
+    ASSERT_TRUE(reader.LoadFromStrings({"#a"}));
+    EXPECT_EQ(reader.GetLineBreak(), "");
 }
 
 TEST(HostsFileReader, MissingFileAndStreamsAndStrings) {

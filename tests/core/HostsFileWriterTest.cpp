@@ -144,6 +144,54 @@ TEST_F(HostsFileSave, CarriesModeOwnerExtendedAttributesAndProtection) {
     EXPECT_EQ(backup.Mode, 0640u);
 }
 
+TEST_F(HostsFileSave, ABackupThatCannotBeKeptIsReported) {
+    std::filesystem::remove(folder.Backup());
+    std::filesystem::create_directory(folder.Backup());  // a folder in the way
+    EXPECT_EQ(Save(), hfwrBackupNotKept);
+    EXPECT_TRUE(lastError);
+    EXPECT_EQ(ReadFileBytes(folder.Hosts()), kNewText);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Backup()));
+    EXPECT_EQ(folder.Files(), (std::set<std::string>{"hosts", "hosts.bak"}));
+}
+
+// Some systems keep the hosts file elsewhere and link to it: the file it leads to takes the new
+// text in its own folder, the link stays, and the backup beside the link is the old text.
+TEST_F(HostsFileSave, ThroughASymbolicLinkTheLinkStays) {
+    TTempFolder elsewhere;
+    const std::string target = elsewhere.Write("managed", kOldText);
+    std::filesystem::remove(folder.Hosts());
+    std::filesystem::create_symlink(target, folder.Hosts());
+
+    for (const std::string& text : {kNewText, std::string("#third\n")}) {
+        const std::string before = ReadFileBytes(target);
+        list.ClearAll();
+        THostsFileDefaultReader(&list).LoadFromString(text);
+        EXPECT_EQ(Save(), hfwrSuccess);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Hosts()));
+        EXPECT_EQ(ReadFileBytes(target), text);
+        EXPECT_FALSE(std::filesystem::is_symlink(folder.Backup()));
+        EXPECT_EQ(ReadFileBytes(folder.Backup()), before);
+        EXPECT_EQ(folder.Files(), (std::set<std::string>{"hosts", "hosts.bak"}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST_F(HostsFileSave, ALinkThatLeadsToNoFileFailsAndChangesNothing) {
+    std::filesystem::create_directory(folder.Folder.File("folder"));
+    for (const std::string& target : {folder.Folder.File("missing"), folder.Folder.File("folder"), folder.Hosts()}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(folder.Hosts());
+        std::filesystem::create_symlink(target, folder.Hosts());
+        EXPECT_EQ(Save(), hfwrLinkNotFollowed);
+        EXPECT_TRUE(lastError);
+        EXPECT_EQ(std::filesystem::read_symlink(folder.Hosts()), target);
+        EXPECT_EQ(ReadFileBytes(folder.Backup()), kPreviousBackup);
+        EXPECT_EQ(folder.Files(), (std::set<std::string>{"folder", "hosts", "hosts.bak"}));
+    }
+}
+
 struct TFaultCase {
     const char* Name;
     TFileFault Fault;
@@ -177,7 +225,7 @@ TEST_F(HostsFileSave, FaultAtEachStep) {
          kPreviousBackup},
         {"replacing a protected file fails", TFileFault::ffRename, "hosts.tmp", true,
          hfwrRenameTempFileFailed, false, kPreviousBackup},
-        {"backup not kept", TFileFault::ffRename, "hosts.old", false, hfwrSuccess, true, kPreviousBackup},
+        {"backup not kept", TFileFault::ffRename, "hosts.old", false, hfwrBackupNotKept, true, kPreviousBackup},
         {"folder not synced", TFileFault::ffSyncFolder, "", false, hfwrSuccess, true, kOldText},
         {"protection not set again", TFileFault::ffApplyAttributes, "hosts", true, hfwrSuccess, true,
          kOldText},

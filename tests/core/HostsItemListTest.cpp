@@ -21,8 +21,8 @@ TEST(HostsItemList, AddingLines) {
     list.AddItem("0.0.0.0 a");
     list.AddComment(" note");
     list.AddItem("1.2.3.4", "B", "c");
-    list.AddItem("bogus", "d", "");  // kept even though the address is not one
-    EXPECT_EQ(Lines(list), (Texts{"0.0.0.0 a", "# note", "1.2.3.4 b #c", ""}));
+    list.AddItem("bogus", "d", "e");  // the whole entry kept, as a broken line
+    EXPECT_EQ(Lines(list), (Texts{"0.0.0.0 a", "# note", "1.2.3.4 b #c", "#bogus d #e"}));
     EXPECT_EQ(list.CountItems(), 4);
     EXPECT_EQ(list.AddLocalhost(ipv6)->GetHost(), "localhost");
     EXPECT_EQ(list.GetFirstLine()->ToString(), "::1 localhost");

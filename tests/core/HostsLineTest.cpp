@@ -250,6 +250,8 @@ TEST(HostsLine, UpdateHostnamesSkipsNamesOfOtherEntries) {
     EXPECT_EQ(line->HostnamesString(), "c");
     EXPECT_FALSE(line->UpdateHostnames("a"));
     EXPECT_EQ(line->HostnamesString(), "c");
+    EXPECT_TRUE(line->UpdateHostnames("d e d"));  // a repeated last name does not undo the change
+    EXPECT_EQ(line->HostnamesString(), "d e");
     EXPECT_FALSE(list.AddItem("# comment")->UpdateHostnames("x"));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/HostsFileReader.h"
+#include "core/HostsFileTesting.h"
 #include "core/HostsItemList.h"
 #include "support/HostsListTesting.h"
 
@@ -74,6 +76,25 @@ TEST(HostsScanner, ProposesARepairForEachFindingAndAppliesIt) {
         EXPECT_EQ(scanner.Fix(), c.reported);
         EXPECT_EQ(Lines(list), c.afterFix);
         for (const auto& report : scanner.GetReports()) EXPECT_EQ(report->GetItem(), list.GetFirstLine());
+    }
+}
+
+// One byte that is not UTF-8 makes the file single-byte text: a UTF-8 name in it reads as other
+// characters, so the scanner reports it without proposing an ASCII form of them.
+TEST(HostsScanner, NoRepairForANameOfUnknownCharacters) {
+    hoststest::THostsFolder folder;
+    const std::string file = folder.Folder.Write("hosts", "# caf\xE9\n0.0.0.0 m\xC3\xBCnchen.example ok.example\n");
+    for (const bool byteForByte : {true, false}) {
+        THostsItemList list(hlmFix);
+        THostsFileDefaultReader reader(&list);
+        ASSERT_TRUE(reader.LoadFromFile(file));
+        ASSERT_EQ(reader.GetEncoding(), TFileEncoding::feLatin1);
+        list.SetEncoding(byteForByte ? *reader.GetEncoding() : TFileEncoding::feUtf8NoMark);
+        THostsScanner scanner(&list, heaComment, {});
+        ASSERT_EQ(scanner.Scan(), 1);
+        const IHostsErrorReport& report = *scanner.GetReports().front();
+        EXPECT_EQ(report.GetFix(), byteForByte ? heaComment : heaChange);
+        EXPECT_EQ(report.GetNewLine().empty(), byteForByte);
     }
 }
 

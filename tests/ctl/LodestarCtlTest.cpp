@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
@@ -93,6 +95,36 @@ TEST_F(LodestarCtlTest, RewritingTheSystemHostsFileFlushesTheCaches) {
     EXPECT_EQ(Run({"normalize", system}), cecSuccess);
     EXPECT_EQ(FFlusher->Calls(), std::vector<bool>{false});
     EXPECT_EQ(FErr.str(), "lodestarctl: systemd-resolved: flushed\nlodestarctl: nscd: failed: nscd gave no answer\n");
+}
+
+TEST_F(LodestarCtlTest, ASaveWithoutItsBackupWarns) {
+    const std::string file = FFolder.Write("hosts", "0.0.0.0 a\n0.0.0.0 a\n");
+    std::filesystem::create_directory(file + ".bak");  // a folder in the way
+    EXPECT_EQ(Run({"dedup", file}), cecSuccess);
+    EXPECT_EQ(ReadFileBytes(file), "0.0.0.0 a\n");
+    EXPECT_NE(FErr.str().find("warning"), std::string::npos) << FErr.str();
+    EXPECT_NE(FErr.str().find(file + ".bak"), std::string::npos) << FErr.str();
+}
+
+// Only what was asked changes: the line breaks and every character stay as the file had them.
+TEST_F(LodestarCtlTest, WritesBackTheLineBreaksAndCharactersTheFileHad) {
+    const std::string ls = "\xE2\x80\xA8";  // U+2028, a line separator to Unicode but not to the resolver
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Written;
+    } cases[] = {
+        {"CR LF", "0.0.0.0 a\r\n0.0.0.0 a\r\n# x" + ls + "y\r\n", "0.0.0.0 a\r\n# x" + ls + "y\r\n"},
+        {"LF first", "0.0.0.0 a\n0.0.0.0 a\r\n", "0.0.0.0 a\n"},
+        {"CR LF in UTF-16LE", Utf16LEWithMark("0.0.0.0 a\r\n0.0.0.0 a\r\n"),
+         Utf16LEWithMark("0.0.0.0 a\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = FFolder.Write("hosts", c.Bytes);
+        EXPECT_EQ(Run({"dedup", file, "--no-backup"}), cecSuccess) << FErr.str();
+        EXPECT_EQ(ReadFileBytes(file), c.Written);
+    }
 }
 
 TEST_F(LodestarCtlTest, DedupOptimizeAndCount) {

@@ -45,6 +45,9 @@ class TTextReading {
           FOnLineCount(onLineCount),
           FOnFileInformation(onFileInformation) {}
 
+    // The break that ended the first line delivered, as TLineScan::FirstBreak.
+    std::string_view FirstLineBreak() const { return FFirstLineBreak; }
+
     TVellTextReadResult Run() {
         if (FReader.Size() == 0) return trrCompleted;
         std::string head;
@@ -109,6 +112,7 @@ class TTextReading {
                 if (FOnReadLine) FOnReadLine(line, continueReading);
                 return continueReading;
             });
+        FFirstLineBreak = scan.FirstBreak;
         if (!continueReading) return trrStoppedByCallback;
         if (gatherFailed || FReader.Failed()) return trrReadFailed;
         return scan.StoppedAtZero ? trrStoppedAtZeroCharacter : trrCompleted;
@@ -130,7 +134,19 @@ class TTextReading {
     const TVellTextFileReaderReadLineProc& FOnReadLine;
     const TVellTextFileReaderLineCountProc& FOnLineCount;
     const TVellTextFileReaderInformationProc& FOnFileInformation;
+    std::string_view FFirstLineBreak;
 };
+
+TVellTextReadResult RunReading(TByteSource& source, std::size_t viewSize, TVellTextFileReaderOptions options,
+                               const TVellTextFileReaderReadLineProc& onReadLine,
+                               const TVellTextFileReaderLineCountProc& onLineCount,
+                               const TVellTextFileReaderInformationProc& onFileInformation,
+                               std::string* firstLineBreak) {
+    TTextReading reading(source, viewSize, options, onReadLine, onLineCount, onFileInformation);
+    const TVellTextReadResult result = reading.Run();
+    if (firstLineBreak) *firstLineBreak = reading.FirstLineBreak();
+    return result;
+}
 
 }  // namespace
 
@@ -139,10 +155,11 @@ TVellTextFileReader::TVellTextFileReader(std::size_t bufferSize) : FViewSize(Vie
 TVellTextReadResult TVellTextFileReader::ReadFile(
     const std::filesystem::path& fileName, const TVellTextFileReaderReadLineProc& onReadLine,
     TVellTextFileReaderOptions options, const TVellTextFileReaderLineCountProc& onLineCount,
-    const TVellTextFileReaderInformationProc& onFileInformation) const {
+    const TVellTextFileReaderInformationProc& onFileInformation, std::string* firstLineBreak) const {
+    if (firstLineBreak) firstLineBreak->clear();
     const std::unique_ptr<TByteSource> source = OpenFileByteSource(fileName);
     if (!source) return trrCannotOpen;
-    return TTextReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation).Run();
+    return RunReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation, firstLineBreak);
 }
 
 bool TVellTextFileReader::GetFileInformation(const std::filesystem::path& fileName,
@@ -162,10 +179,11 @@ TVellTextStreamReader::TVellTextStreamReader(std::size_t bufferSize) : FViewSize
 TVellTextReadResult TVellTextStreamReader::ReadStream(
     std::istream& stream, const TVellTextFileReaderReadLineProc& onReadLine,
     TVellTextFileReaderOptions options, const TVellTextFileReaderLineCountProc& onLineCount,
-    const TVellTextFileReaderInformationProc& onFileInformation) const {
+    const TVellTextFileReaderInformationProc& onFileInformation, std::string* firstLineBreak) const {
+    if (firstLineBreak) firstLineBreak->clear();
     const std::unique_ptr<TByteSource> source = OpenStreamByteSource(stream);
     if (!source) return trrCannotOpen;
-    return TTextReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation).Run();
+    return RunReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation, firstLineBreak);
 }
 
 bool IsTextFile(const std::filesystem::path& fileName) {

@@ -43,7 +43,9 @@ inline constexpr std::size_t kDefaultTextViewSize = 64 * 1024;
 
 // Reading order: the encoding is reported to `onFileInformation`, the number of lines to
 // `onLineCount`, then each line to `onReadLine`. An empty file calls none of them; a file
-// holding only a byte order mark only reports its encoding.
+// holding only a byte order mark only reports its encoding. `firstLineBreak`, when given,
+// receives the break that ended the first line: "\r\n", "\r" or "\n", or nothing when no line
+// was delivered with one of these.
 class TVellTextFileReader {
   public:
     explicit TVellTextFileReader(std::size_t bufferSize = 0);
@@ -54,7 +56,8 @@ class TVellTextFileReader {
                                  const TVellTextFileReaderReadLineProc& onReadLine,
                                  TVellTextFileReaderOptions options = {},
                                  const TVellTextFileReaderLineCountProc& onLineCount = {},
-                                 const TVellTextFileReaderInformationProc& onFileInformation = {}) const;
+                                 const TVellTextFileReaderInformationProc& onFileInformation = {},
+                                 std::string* firstLineBreak = nullptr) const;
 
     // Which of `encodings` the file's text may be in; false when the file cannot be read.
     bool GetFileInformation(const std::filesystem::path& fileName,
@@ -74,7 +77,8 @@ class TVellTextStreamReader {
     TVellTextReadResult ReadStream(std::istream& stream, const TVellTextFileReaderReadLineProc& onReadLine,
                                    TVellTextFileReaderOptions options = {},
                                    const TVellTextFileReaderLineCountProc& onLineCount = {},
-                                   const TVellTextFileReaderInformationProc& onFileInformation = {}) const;
+                                   const TVellTextFileReaderInformationProc& onFileInformation = {},
+                                   std::string* firstLineBreak = nullptr) const;
 
   private:
     std::size_t FViewSize;

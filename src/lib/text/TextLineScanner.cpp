@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "lib/text/TextAsciiRuns.h"
 
@@ -82,7 +83,9 @@ class TLineScanner {
     // False when the unit ends the scan.
     bool HandleUnit(char32_t unit, std::uint64_t unitStart, char32_t previous, char32_t beforePrevious) {
         const std::uint64_t next = unitStart + FUnitSize;
+        const bool afterFirstBreak = std::exchange(FJustAfterFirstBreak, false);
         if (unit == U'\n' && unitStart == FAfterCarriageReturn) {
+            if (afterFirstBreak) FScan.FirstBreak = "\r\n";
             FLineStart = next;
             return true;
         }
@@ -98,7 +101,12 @@ class TLineScanner {
         }
         if (unit == U'\r') FAfterCarriageReturn = next;
         const std::uint64_t breakLength = LineBreakLength(unit, previous, beforePrevious);
-        return breakLength == 0 || EndLine(next - breakLength, next);
+        if (breakLength == 0) return true;
+        if (!FSeenBreak) {
+            FSeenBreak = FJustAfterFirstBreak = true;
+            if (unit == U'\r' || unit == U'\n') FScan.FirstBreak = unit == U'\r' ? "\r" : "\n";
+        }
+        return EndLine(next - breakLength, next);
     }
 
     // The number of bytes read; the unit is complete when that is the unit size.
@@ -120,9 +128,10 @@ class TLineScanner {
         switch (unit) {
             case U'\r':
             case U'\n':
+                return FUnitSize;
             case 0x0B:
             case 0x0C:
-                return FUnitSize;
+                return FOptions.Contains(tfoDoNotTreatVTAndFFCharsAsNewLine) ? 0 : FUnitSize;
             default:
                 break;
         }
@@ -158,6 +167,8 @@ class TLineScanner {
     std::uint64_t FAfterCarriageReturn = UINT64_MAX;  // where an LF would pair with the last CR
     char32_t FPrevious = 0, FBeforePrevious = 0;      // the last two bytes of the previous buffer
     bool FStopped = false;                            // the line's receiver stopped the scan
+    bool FSeenBreak = false;
+    bool FJustAfterFirstBreak = false;  // the last unit handled was the first line break
     TLineScan FScan;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "lib/text/TextByteSource.h"
 #include "lib/text/TextFileInformation.h"
@@ -17,12 +18,14 @@ namespace lodestar {
 using TLineProc = std::function<bool(const TLineInfo& line)>;
 
 struct TLineScan {
-    bool StoppedAtZero = false;  // a zero character ended the text
+    std::string_view FirstBreak;  // "\r\n", "\r" or "\n" when the first line break is one of them
+    bool StoppedAtZero = false;   // a zero character ended the text
     bool NotText = false;        // single-byte text holding a zero byte: its lines are no lines at all
 };
 
 // Scans the text from `begin` to the end of the reader in `encoding`. CR, LF, CR LF, VT and FF
-// end a line; in Unicode text so do NEL, LS and PS (unless the options say otherwise). A failed
+// end a line; in Unicode text so do NEL, LS and PS (unless the options say otherwise for any
+// but CR and LF). A failed
 // read (the reader's Failed()) ends the scan without a last line.
 TLineScan ScanLines(TBufferedByteReader& reader, std::uint64_t begin, TTextEncoding encoding,
                     TVellTextFileReaderOptions options, const TLineProc& onLine);
