@@ -32,5 +32,6 @@ int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::o
 
 // The groups.
 std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize
+std::vector<TCtlCommand> UpdaterCommands();    // sources, check
 
 }  // namespace lodestar
