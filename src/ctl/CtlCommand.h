@@ -32,6 +32,7 @@ int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::o
 
 // The groups.
 std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize
+std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
 std::vector<TCtlCommand> UpdaterCommands();    // sources, check
 
 }  // namespace lodestar

@@ -24,6 +24,13 @@ const char* ReadFailure(TVellTextReadResult result) {
     }
 }
 
+// Whether AFile is the hosts file the system resolves names with.
+bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
+    std::error_code error;
+    const std::string enabled = APlatform.HostsLocation->HostsFolder() + APlatform.HostsLocation->FileNames().Enabled;
+    return std::filesystem::equivalent(AFile, enabled, error);
+}
+
 }  // namespace
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
@@ -56,7 +63,14 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     THostsFileWriter writer(APlatform, &AHosts);
     writer.SetCreateBackup(ABackup);
     const THostsFileWriterResult result = writer.SaveToFile(AFile, AHosts.GetEncoding());
-    if (result == hfwrSuccess) return true;
+    if (result == hfwrSuccess) {
+        // The caches in front of the system hosts file would hide the change (dnsmasq never even
+        // notices it), so they are flushed; waiting, and without asking anyone for rights.
+        if (APlatform.DnsCacheFlusher && IsEnabledHostsFile(AFile, APlatform))
+            for (const std::string& line : APlatform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
+                err << kProgram << line << '\n';
+        return true;
+    }
     err << kProgram << AFile << ": cannot be written";
     if (const std::error_code cause = writer.GetLastError()) err << " (" << cause.message() << ")";
     err << " [error " << static_cast<int>(result) << "]\n";

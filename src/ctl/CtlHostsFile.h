@@ -15,7 +15,8 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
                       std::ostream& err);
 
 // Writes the list in the encoding it was read in, through a temporary file; a file written in
-// place keeps its previous version as FILE.bak when ABackup is set.
+// place keeps its previous version as FILE.bak when ABackup is set. After the system hosts file
+// is written, the DNS caches are flushed and their outcome told on `err`.
 bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bool ABackup,
                       const TPlatform& APlatform, std::ostream& err);
 

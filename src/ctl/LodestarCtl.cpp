@@ -10,7 +10,7 @@ namespace {
 const std::vector<TCtlCommand>& Commands() {
     static const std::vector<TCtlCommand> commands = [] {
         std::vector<TCtlCommand> all;
-        for (auto group : {HostsFileCommands, UpdaterCommands}) {
+        for (auto group : {HostsFileCommands, SystemCommands, UpdaterCommands}) {
             auto commands = group();
             all.insert(all.end(), commands.begin(), commands.end());
         }

@@ -4,6 +4,7 @@
 // doubles where the machine cannot show a case (a denial to root, a failing disk).
 
 #include <memory>
+#include <string>
 
 #include "platform/DnsCacheFlusher.h"
 #include "platform/FileAccess.h"
@@ -12,6 +13,7 @@
 #include "platform/FileOps.h"
 #include "platform/HostsLocation.h"
 #include "platform/HostsTexts.h"
+#include "platform/ServiceControl.h"
 
 namespace lodestar {
 
@@ -23,6 +25,10 @@ struct TPlatform {
     std::shared_ptr<IFileOps> FileOps;
     std::shared_ptr<IFileInUseProcesses> FileInUseProcesses;
     std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
+    std::shared_ptr<IServiceControl> ServiceControl;
+    // The folder the system's own files are read below ("/etc/os-release", "/proc/mounts"):
+    // "/" in production, a fixture tree in tests.
+    std::string SystemRoot = "/";
 };
 
 }  // namespace lodestar

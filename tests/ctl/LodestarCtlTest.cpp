@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
 
@@ -20,8 +21,15 @@ class LodestarCtlTest : public ::testing::Test {
         return RunLodestarCtl(arguments, FOut, FErr, FPlatform);
     }
 
+    TPlatform MakePlatform() {
+        TPlatform platform = MakeLinuxPlatform(FFolder.Path().string());
+        platform.DnsCacheFlusher = FFlusher;
+        return platform;
+    }
+
     TTempFolder FFolder;
-    TPlatform FPlatform = MakeLinuxPlatform(FFolder.Path().string());
+    std::shared_ptr<TFakeDnsCacheFlusher> FFlusher = std::make_shared<TFakeDnsCacheFlusher>();
+    TPlatform FPlatform = MakePlatform();
     std::ostringstream FOut;
     std::ostringstream FErr;
 };
@@ -73,6 +81,18 @@ TEST_F(LodestarCtlTest, NormalizeWritesBackWithABackupOrToAnotherFile) {
     EXPECT_EQ(ReadFileBytes(file + ".bak"), original);
     EXPECT_EQ(Run({"normalize", file, "--no-backup"}), cecSuccess);
     EXPECT_EQ(ReadFileBytes(file + ".bak"), original);
+}
+
+TEST_F(LodestarCtlTest, RewritingTheSystemHostsFileFlushesTheCaches) {
+    const std::string other = FFolder.Write("other", "0.0.0.0 a\n");
+    EXPECT_EQ(Run({"normalize", other}), cecSuccess);
+    EXPECT_TRUE(FFlusher->Calls().empty());
+
+    FFlusher->SetResult({{{"systemd-resolved", dfsFlushed, ""}, {"nscd", dfsFailed, "nscd gave no answer"}}});
+    const std::string system = FFolder.Write("hosts", "0.0.0.0 a\n");
+    EXPECT_EQ(Run({"normalize", system}), cecSuccess);
+    EXPECT_EQ(FFlusher->Calls(), std::vector<bool>{false});
+    EXPECT_EQ(FErr.str(), "lodestarctl: systemd-resolved: flushed\nlodestarctl: nscd: failed: nscd gave no answer\n");
 }
 
 TEST_F(LodestarCtlTest, DedupOptimizeAndCount) {

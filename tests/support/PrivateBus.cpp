@@ -211,7 +211,7 @@ int UnitFiles(sd_bus_message* m, void* userdata, sd_bus_error* error) {
         }
     }
     state.Record(call);
-    if (member == "EnableUnitFiles" || member == "MaskUnitFiles") return sd_bus_reply_method_return(m, "ba(sss)", 0, 0);
+    if (member == "EnableUnitFiles") return sd_bus_reply_method_return(m, "ba(sss)", 0, 0);
     return sd_bus_reply_method_return(m, "a(sss)", 0);
 }
 

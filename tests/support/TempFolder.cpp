@@ -27,6 +27,7 @@ TTempFolder::~TTempFolder() {
 
 std::string TTempFolder::Write(std::string_view name, std::string_view bytes) const {
     std::string path = File(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

@@ -17,6 +17,7 @@ class TTempFolder {
 
     const std::filesystem::path& Path() const { return FPath; }
     std::string File(std::string_view name) const { return (FPath / name).string(); }
+    // Writes the file, making the folders of a relative path ("etc/hosts") as needed.
     std::string Write(std::string_view name, std::string_view bytes) const;
 
   private:

@@ -9,8 +9,15 @@
 namespace lodestar {
 namespace {
 
+// gcc names AddressSanitizer with a macro; clang 14 only answers __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPassThrough = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPassThrough = true;
+#else
+constexpr bool kPassThrough = false;
+#endif
 #else
 constexpr bool kPassThrough = false;
 #endif

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include <unistd.h>
+
 namespace lodestar {
 
 TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
@@ -11,6 +13,8 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .FileOps = MakeLinuxFileOps(),
         .FileInUseProcesses = MakeLinuxFileInUseProcesses(),
         .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
+        .ServiceControl = MakeLinuxServiceControl(TBusAddress::SystemBus(), geteuid() == 0),
+        .SystemRoot = "/",
     };
 }
 

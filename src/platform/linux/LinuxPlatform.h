@@ -36,6 +36,8 @@ struct TLinuxDnsCacheOptions {
 // Options for this process: the system bus, nscd's socket, its effective user id.
 TLinuxDnsCacheOptions DnsCacheOptionsOfProcess();
 std::shared_ptr<IDnsCacheFlusher> MakeLinuxDnsCacheFlusher(TLinuxDnsCacheOptions AOptions);
+// The caching service through systemd on ABus; root has full access without asking polkit.
+std::shared_ptr<IServiceControl> MakeLinuxServiceControl(TBusAddress ABus, bool AIsRoot);
 
 // Every service for the given hosts folder (a test's temporary one) or for this process's.
 TPlatform MakeLinuxPlatform(const std::string& hostsFolder);
