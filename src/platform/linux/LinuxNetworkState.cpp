@@ -26,10 +26,12 @@ class TLinuxNetworkState final : public INetworkState {
 }  // namespace
 
 bool HasDefaultRoute(std::string_view AIpv4Routes, std::string_view AIpv6Routes) {
-    // "Iface Destination Gateway Flags ...": the header first, then one route a line.
-    for (const std::string& line : SplitTextLines(AIpv4Routes)) {
-        const auto fields = Fields(line);
-        if (fields.size() >= 2 && fields[0] != "lo" && fields[1] == "00000000") return true;
+    // "Iface Destination Gateway Flags RefCnt Use Metric Mask ...": the header first, then one
+    // route a line; a default route has destination and mask 0.
+    const std::vector<std::string> v4 = SplitTextLines(AIpv4Routes);
+    for (std::size_t i = 1; i < v4.size(); ++i) {
+        const auto fields = Fields(v4[i]);
+        if (fields.size() >= 8 && fields[0] != "lo" && fields[1] == "00000000" && fields[7] == "00000000") return true;
     }
     // "destination prefix-length source ... interface": no header; a default route is ::/0.
     for (const std::string& line : SplitTextLines(AIpv6Routes)) {
