@@ -48,6 +48,10 @@ struct TProcessFacts {
 // the account database, never from the environment, and gives the user the files it writes there.
 TDataFolders ChooseDataFolders(const TProcessFacts& facts);
 
+// The user a root process acts for (PKEXEC_UID, else SUDO_UID); none for a process that is not
+// root or for root's own login.
+std::optional<unsigned> InvokingUserId(const TProcessFacts& facts);
+
 // The facts of this process: its secure environment, effective user id and the account database.
 TProcessFacts ProcessFacts();
 

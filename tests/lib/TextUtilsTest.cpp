@@ -67,3 +67,19 @@ TEST(TextUtils, TrimAndCase) {
 
 }  // namespace
 }  // namespace lodestar
+
+namespace lodestar {
+namespace {
+
+TEST(TextUtils, StrictUtf8) {
+    for (std::string good : std::initializer_list<std::string>{"", "plain", "m\xC3\xBCnchen", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
+                             std::string("a\0b", 3)})
+        EXPECT_TRUE(IsValidUtf8(good)) << good;
+    // Overlong, surrogate, above U+10FFFF, cut off, stray continuation, invalid lead bytes.
+    for (std::string bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80",
+                            "a\xBF", "\xFF", "\xF8\x88\x80\x80\x80"})
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace lodestar

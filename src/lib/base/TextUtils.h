@@ -38,6 +38,10 @@ void AppendUtf8(std::string& out, char32_t c);
 // (80..BF) exactly where a lead byte announced them. A sequence cut off at the end passes.
 bool HasUtf8Shape(std::string_view bytes);
 
+// The strict test for text from outside: well-formed UTF-8 without overlong forms, surrogates or
+// code points above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
 // The number of UTF-16 code units the text takes (a malformed byte counts as one).
 std::size_t Utf16Length(std::string_view text);
 

@@ -32,15 +32,10 @@ std::optional<unsigned> ParseUid(const std::optional<std::string>& text) {
     return uid;
 }
 
-// The user a root process acts for; nothing for a root login of its own.
+// The account of the user a root process acts for.
 std::optional<TUserAccount> InvokingUser(const TProcessFacts& facts) {
-    for (const std::string_view variable : {"PKEXEC_UID", "SUDO_UID"}) {
-        const auto uid = ParseUid(facts.Environment(variable));
-        if (!uid) continue;
-        if (*uid == 0) return std::nullopt;
-        return facts.FindUser(*uid);
-    }
-    return std::nullopt;
+    const auto uid = InvokingUserId(facts);
+    return uid ? facts.FindUser(*uid) : std::nullopt;
 }
 
 // "$XDG_CONFIG_HOME/" for a user who runs the program, "~/.config/" otherwise; a relative
@@ -73,6 +68,17 @@ std::optional<TUserAccount> FindUserAccount(unsigned uid) {
 }
 
 }  // namespace
+
+std::optional<unsigned> InvokingUserId(const TProcessFacts& facts) {
+    if (!facts.IsRoot) return std::nullopt;
+    for (const std::string_view variable : {"PKEXEC_UID", "SUDO_UID"}) {
+        const auto uid = ParseUid(facts.Environment(variable));
+        if (!uid) continue;
+        if (*uid == 0) return std::nullopt;
+        return uid;
+    }
+    return std::nullopt;
+}
 
 TDataFolders ChooseDataFolders(const TProcessFacts& facts) {
     TDataFolders folders;
