@@ -35,5 +35,6 @@ std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, 
 std::vector<TCtlCommand> MergeCommands();      // merge, exclusions import
 std::vector<TCtlCommand> BackupCommands();     // backup, backups, restore
 std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
+std::vector<TCtlCommand> UpdaterCommands();    // sources, check
 
 }  // namespace lodestar

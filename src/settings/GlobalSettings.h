@@ -2,6 +2,7 @@
 // The settings that belong to the machine: the backup folder and how importing, rearranging,
 // restoring and exiting behave. Stored in "prefs.cfg" in the shared data folder.
 
+#include <cstdint>
 #include <string>
 
 namespace lodestar {
@@ -41,6 +42,12 @@ class TGlobalSettings {
     void SetReplaceIPOld(const std::string& AValue);
     bool ReplaceIPOnImport() const { return FImportReplaceIP; }
     void SetReplaceIPOnImport(bool AValue) { FImportReplaceIP = AValue; }
+    // The most bytes a downloaded list, or the hosts member of an archive, may have (256 MiB).
+    std::int64_t MaxListSize() const { return FMaxListSize; }
+    // A value below 1 KiB is ignored.
+    void SetMaxListSize(std::int64_t AValue) {
+        if (AValue >= 1024) FMaxListSize = AValue;
+    }
 
   private:
     int FHttpClientBufferSize = 1024;
@@ -56,6 +63,7 @@ class TGlobalSettings {
     bool FExclusionRegExp = false;
     std::string FBackupFolder;
     bool FOptimize = false;
+    std::int64_t FMaxListSize = std::int64_t{256} << 20;
 };
 
 }  // namespace lodestar

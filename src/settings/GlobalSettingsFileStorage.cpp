@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <charconv>
 #include <filesystem>
 
 #include "lib/base/AtomicFile.h"
@@ -30,6 +31,7 @@ constexpr std::string_view kReplaceIPKey = "hosts.import.replace_ip.enabled";
 constexpr std::string_view kReplaceIPTargetKey = "hosts.import.replace_ip.target";
 constexpr std::string_view kOptimizeKey = "hosts.optimizer.enabled";
 constexpr std::string_view kHostnamesPerLineKey = "hosts.optimizer.hostnames_per_line";
+constexpr std::string_view kMaxListSizeKey = "updater.max_list_size";
 
 // The legacy file carries the options of versions before this one in a different meaning.
 constexpr int kLegacyImportCommentsBefore = 30100050;
@@ -140,6 +142,11 @@ bool TGlobalSettingsFileStorage::Load(TGlobalSettings& Target) {
     if (const auto perLine = values.Value(kHostnamesPerLineKey)) {
         if (const auto number = ReadInteger(*perLine)) Target.SetOptimizeHostnamesPerLine(*number);
     }
+    if (const auto maxSize = values.Value(kMaxListSizeKey)) {
+        std::int64_t bytes = 0;
+        const auto [end, error] = std::from_chars(maxSize->data(), maxSize->data() + maxSize->size(), bytes);
+        if (error == std::errc() && end == maxSize->data() + maxSize->size()) Target.SetMaxListSize(bytes);
+    }
     return IsCurrentVersion(values.Value(kVersionKey));
 }
 
@@ -164,6 +171,7 @@ bool TGlobalSettingsFileStorage::Save(const TGlobalSettings& Source) {
     line(kReplaceIPTargetKey, Source.ReplaceIPOld() + "|" + Source.ReplaceIPNew());
     line(kOptimizeKey, BoolText(Source.Optimize()));
     line(kHostnamesPerLineKey, std::to_string(Source.OptimizeHostnamesPerLine()));
+    line(kMaxListSizeKey, std::to_string(Source.MaxListSize()));
     if (!writable) return false;
     std::error_code error;
     return WriteFileAtomically(FFileName, text, error);

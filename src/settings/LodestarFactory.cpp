@@ -29,6 +29,15 @@ TLodestarFactory::TLodestarFactory(TPlatform APlatform, TDataFolders AFolders, s
 
 TLodestarFactory::~TLodestarFactory() = default;
 
+std::shared_ptr<void> TLodestarFactory::Companion(std::string_view AName) const {
+    const auto found = FCompanions.find(AName);
+    return found == FCompanions.end() ? nullptr : found->second;
+}
+
+void TLodestarFactory::SetCompanion(std::string_view AName, std::shared_ptr<void> AObject) {
+    FCompanions[std::string(AName)] = std::move(AObject);
+}
+
 IExclusionListPtr TLodestarFactory::CreateExclusionList(bool ALoad) {
     auto list = std::make_shared<TExclusionList>();
     if (!ALoad) return list;

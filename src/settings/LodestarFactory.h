@@ -4,6 +4,7 @@
 // exclusion lists for callers that then own them; the settings object loads the user and the
 // global settings on first use and saves them on request.
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,13 @@ class ILodestarFactory {
     virtual const TDataFolders& Folders() const = 0;
     virtual const TPlatform& Platform() const = 0;
     virtual const TCipherPassphrases& Passphrases() const = 0;
+    // The identity the legacy settings file and "update.cfg" are bound to.
+    virtual const std::string& MachineId() const = 0;
+
+    // Objects of the layers above that live as long as the factory, one per name (the update
+    // manager): destroyed before anything else the factory holds.
+    virtual std::shared_ptr<void> Companion(std::string_view AName) const = 0;
+    virtual void SetCompanion(std::string_view AName, std::shared_ptr<void> AObject) = 0;
 };
 
 class TLodestarFactory final : public ILodestarFactory {
@@ -95,6 +103,9 @@ class TLodestarFactory final : public ILodestarFactory {
     const TDataFolders& Folders() const override { return FFolders; }
     const TPlatform& Platform() const override { return FPlatform; }
     const TCipherPassphrases& Passphrases() const override { return FPassphrases; }
+    const std::string& MachineId() const override { return FMachineId; }
+    std::shared_ptr<void> Companion(std::string_view AName) const override;
+    void SetCompanion(std::string_view AName, std::shared_ptr<void> AObject) override;
 
   private:
     TPlatform FPlatform;
@@ -104,6 +115,8 @@ class TLodestarFactory final : public ILodestarFactory {
     std::shared_ptr<THostsFileManager> FHostsFileManager;
     std::unique_ptr<ILodestarSettings> FSettings;
     std::shared_ptr<IGenericNotificationsList> FSimpleNotifications;
+    // Last, so that they go first: they use everything above.
+    std::map<std::string, std::shared_ptr<void>, std::less<>> FCompanions;
 };
 
 // Loads ATarget from ACurrent, falling back to ALegacy when ACurrent does not load.

@@ -138,20 +138,6 @@ std::string ProxyHostPort(std::string_view AUrl) {
     return std::string(rest);
 }
 
-bool HasDefaultRoute(std::string_view AIPv4Routes, std::string_view AIPv6Routes) {
-    const std::vector<std::string> v4 = SplitTextLines(AIPv4Routes);
-    for (std::size_t i = 1; i < v4.size(); ++i) {  // the first line names the columns
-        const std::vector<std::string> words = Words(v4[i]);
-        if (words.size() >= 8 && words[1] == "00000000" && words[7] == "00000000") return true;
-    }
-    for (const std::string& line : SplitTextLines(AIPv6Routes)) {
-        const std::vector<std::string> words = Words(line);
-        // Destination ::/0 through a gateway or device other than loopback.
-        if (words.size() >= 10 && words[0] == std::string(32, '0') && words[1] == "00" && words[9] != "lo") return true;
-    }
-    return false;
-}
-
 namespace {
 
 // "1:115.5.0esr-1~deb12u1" → "115.5.0esr".

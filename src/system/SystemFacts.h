@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NetworkState.h"  // HasDefaultRoute
+
 namespace lodestar {
 
 // PRETTY_NAME of os-release, unquoted; empty when missing.
@@ -34,9 +36,6 @@ std::string ResolvedReadEtcHosts(std::string_view AText);
 // host:port of a proxy URL ("http://user:secret@proxy:3128/" → "proxy:3128"): never the
 // user name or password. Empty for an empty or unreadable value.
 std::string ProxyHostPort(std::string_view AUrl);
-
-// Whether /proc/net/route (IPv4) or /proc/net/ipv6_route (IPv6) text holds a default route.
-bool HasDefaultRoute(std::string_view AIPv4Routes, std::string_view AIPv6Routes);
 
 // The upstream versions (without epoch and packaging revision) of those of APackages that dpkg's
 // status file lists as installed, read line by line (the file is often larger than a megabyte).

@@ -158,8 +158,8 @@ class TUpdateConfigFile {
         const auto value = [&](std::string_view ASuffix) { return AValues.Get(SourceKey(AIndex, ASuffix)); };
         const auto id = TGuid::Parse(value("id"));
         const std::string name = value("name");
-        TUpdateSource* source = id ? AManager.FindUpdate(*id) : nullptr;
-        if (!source) source = AManager.GetSources(AManager.FindName(name));
+        // The name identifies only a record without an identifier: two sources may share a name.
+        TUpdateSource* source = id ? AManager.FindUpdate(*id) : AManager.GetSources(AManager.FindName(name));
         if (!source && !IsBlank(name) && !HasControlCharacters(name)) {
             const TGuid newId = id && !id->IsNull() && !AManager.FindUpdate(*id) ? *id : TGuid::Create();
             source = AManager.Add(newId, name, "http://localhost/" + SourceKey(AIndex, ""), "", false, "");

@@ -42,6 +42,7 @@ TEST_F(GlobalSettingsTest, SavedFileHasItsLinesInOrderAndLoadsBack) {
     FSettings.SetReplaceIPNew("::");
     FSettings.SetOptimize(true);
     FSettings.SetOptimizeHostnamesPerLine(3);
+    FSettings.SetMaxListSize(std::int64_t{5} << 30);
     ASSERT_TRUE(Storage().Save(FSettings));
     EXPECT_EQ(ReadFileBytes(PrefsFile()),
               "\xEF\xBB\xBF"
@@ -55,7 +56,8 @@ TEST_F(GlobalSettingsTest, SavedFileHasItsLinesInOrderAndLoadsBack) {
               "hosts.import.replace_ip.enabled=false\r\n"
               "hosts.import.replace_ip.target=127.0.0.1|::\r\n"
               "hosts.optimizer.enabled=true\r\n"
-              "hosts.optimizer.hostnames_per_line=3\r\n");
+              "hosts.optimizer.hostnames_per_line=3\r\n"
+              "updater.max_list_size=5368709120\r\n");
 
     TGlobalSettings loaded{"/elsewhere"};
     ASSERT_TRUE(Storage().Load(loaded));
@@ -66,6 +68,7 @@ TEST_F(GlobalSettingsTest, SavedFileHasItsLinesInOrderAndLoadsBack) {
     EXPECT_EQ(loaded.ReplaceIPNew(), "::");
     EXPECT_TRUE(loaded.Optimize());
     EXPECT_EQ(loaded.OptimizeHostnamesPerLine(), 3);
+    EXPECT_EQ(loaded.MaxListSize(), std::int64_t{5} << 30);
 }
 
 TEST_F(GlobalSettingsTest, LoadAppliesWellFormedValuesOnly) {

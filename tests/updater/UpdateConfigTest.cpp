@@ -165,14 +165,15 @@ TEST_F(UpdateConfigTest, ControlCharactersNeverReachTheFile) {
 
 TEST_F(UpdateConfigTest, CacheFileNamesAreBareIdentifiersOfRemoteSources) {
     Folders.WriteConfig(
-        "id=1\r\nversion=50000003\r\nsourcecount=4\r\n"
+        "id=1\r\nversion=50000003\r\nsourcecount=5\r\n"
         "source00name=Climber\r\nsource00url=http://example.org/1\r\nsource00file=../../etc/passwd\r\n"
         "source01name=Good\r\nsource01url=http://example.org/2\r\nsource01file=AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE.dat\r\n"
         "source02name=Local\r\nsource02url=/srv/hosts\r\nsource02file=AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEF.dat\r\n"
-        "source03name=Exclusions\r\nsource03url=http://example.org/3\r\nsource03file=exclusion.dat\r\n");
+        "source03name=Exclusions\r\nsource03url=http://example.org/3\r\nsource03file=exclusion.dat\r\n"
+        "source04id={AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEE1}\r\nsource04name=Good\r\nsource04url=http://example.org/5\r\n");
     auto manager = Folders.MakeManager(false);
     ASSERT_TRUE(manager->Reload());
-    ASSERT_EQ(manager->Count(), 4);
+    ASSERT_EQ(manager->Count(), 5);  // a source of its own identifier is kept, whatever its name
     for (int i : {0, 3}) {
         const std::string name = std::filesystem::path(manager->GetSources(i)->FileName()).filename().string();
         EXPECT_EQ(name.size(), 40u);

@@ -1,0 +1,92 @@
+#include "updater/SourceFileLoader.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "lib/archive/ArchiveReader.h"
+#include "lib/archive/FileType.h"
+#include "lib/archive/HostsMember.h"
+#include "lib/base/FileContent.h"
+#include "lib/crypto/FileCipher.h"
+
+namespace lodestar {
+namespace {
+
+// A file of our own in the temporary folder, made by mkstemp and removed with the object.
+class TPrivateTempFile {
+  public:
+    TPrivateTempFile() {
+        std::error_code error;
+        FPath = (std::filesystem::temp_directory_path(error) / "lodestar-source-XXXXXX").string();
+        FFd = ::mkstemp(FPath.data());
+        if (FFd < 0) FPath.clear();
+    }
+    ~TPrivateTempFile() {
+        if (FFd >= 0) ::close(FFd);
+        if (!FPath.empty()) ::unlink(FPath.c_str());
+    }
+    TPrivateTempFile(const TPrivateTempFile&) = delete;
+    TPrivateTempFile& operator=(const TPrivateTempFile&) = delete;
+
+    bool Valid() const { return FFd >= 0; }
+    const std::string& Path() const { return FPath; }
+    bool Write(std::string_view AData) {
+        while (!AData.empty()) {
+            const ssize_t written = ::write(FFd, AData.data(), AData.size());
+            if (written <= 0) return false;
+            AData.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return true;
+    }
+
+  private:
+    std::string FPath;
+    int FFd = -1;
+};
+
+bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
+                       const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
+    TArchiveLimits limits;
+    limits.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize);
+    TArchiveReader archive;
+    if (archive.Open(AFileName, AFormat, limits) != TArchiveResult::arSuccess) return false;
+    const auto member = FindHostsMember(archive.Members(), ACompressedName);
+    if (!member) return false;
+    TPrivateTempFile temp;
+    if (!temp.Valid()) return false;
+    const TArchiveResult extracted = archive.Extract(*member, limits.MaxSize,
+                                                     [&](std::string_view APiece) { return temp.Write(APiece); });
+    return extracted == TArchiveResult::arSuccess && AReader.LoadFromFile(temp.Path());
+}
+
+}  // namespace
+
+bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std::string& AFileName,
+                    const std::string& ACompressedName, const std::string&, bool AAllowEncrypted,
+                    const TSourceFileOptions& AOptions) {
+    std::error_code error;
+    if (!AList || !AReader || !std::filesystem::is_regular_file(AFileName, error)) return false;
+    AReader->SetTarget(AList);
+    switch (DetectFileType(std::filesystem::path(AFileName))) {
+        case TFileType::ftText:
+            return AReader->LoadFromFile(AFileName);
+        case TFileType::ftZip:
+            return LoadArchiveMember(*AReader, AFileName, TArchiveFormat::afZip, ACompressedName, AOptions);
+        case TFileType::ft7zip:
+            return LoadArchiveMember(*AReader, AFileName, TArchiveFormat::af7Zip, ACompressedName, AOptions);
+        case TFileType::ftUnknown: {
+            if (!AAllowEncrypted || AOptions.EncryptedHostsPassphrase.empty()) return false;
+            if (std::filesystem::file_size(AFileName, error) > static_cast<std::uintmax_t>(AOptions.MaxListSize))
+                return false;
+            const auto bytes = ReadFileContent(AFileName);
+            return bytes && AReader->LoadFromString(TFileCipher(AOptions.EncryptedHostsPassphrase).Decipher(*bytes));
+        }
+        default:
+            // Password-protected backups (ftLzef) come with the backup formats.
+            return false;
+    }
+}
+
+}  // namespace lodestar

@@ -1,0 +1,27 @@
+#pragma once
+// Turns a cached or local source file into hosts lines: a plain text, or the hosts member of a
+// ZIP or 7z archive (extracted into a private temporary file, always removed), or, where the
+// caller allows it, an older encrypted hosts file.
+
+#include <cstdint>
+#include <string>
+
+#include "core/HostsFileReader.h"
+#include "core/HostsItemList.h"
+#include "updater/UpdateManager.h"
+
+namespace lodestar {
+
+struct TSourceFileOptions {
+    std::int64_t MaxListSize = kDefaultMaxListSize;  // the most an archive member may inflate to
+    std::string EncryptedHostsPassphrase;           // the file cipher's, for older encrypted hosts files
+};
+
+// False for a missing file, an unsupported type, an archive without a suitable member or one
+// that breaks the limits, or a failed read; never raises for what the file holds. APassword is
+// for password-protected backups, which this loader does not read yet.
+bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std::string& AFileName,
+                    const std::string& ACompressedName, const std::string& APassword, bool AAllowEncrypted,
+                    const TSourceFileOptions& AOptions = {});
+
+}  // namespace lodestar
