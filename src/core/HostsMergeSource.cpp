@@ -41,19 +41,6 @@ bool IsBlankBytes(const char* text, std::size_t length) {
     return true;
 }
 
-const char* ReadFailure(TVellTextReadResult result) {
-    switch (result) {
-        case TVellTextReadResult::trrNotText:
-            return "not a text file (it holds a zero byte)";
-        case TVellTextReadResult::trrStoppedAtZeroCharacter:
-            return "not a text file (a zero character ends the text early)";
-        case TVellTextReadResult::trrReadFailed:
-            return "reading failed (did the file change while it was read?)";
-        default:
-            return "cannot be read";
-    }
-}
-
 // The whole file in one buffer, read (never mapped: a file truncated under a map is a SIGBUS)
 // into memory that huge pages back, since touching a million fresh small pages costs more than
 // reading. The size is the one the file had when it was opened.
@@ -77,7 +64,7 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, std
             ok = got > 0;
             if (ok) done += static_cast<std::size_t>(got);
         }
-        if (!ok) failure = ReadFailure(TVellTextReadResult::trrReadFailed);
+        if (!ok) failure = TextReadFailureText(TVellTextReadResult::trrReadFailed);
     }
     close(fd);
     return ok;
@@ -289,7 +276,7 @@ void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSour
                                              parser.Line(bytes + line.Offset, line.Length);
                                              return true;
                                          });
-        if (scan.StoppedAtZero) source.Failure = ReadFailure(TVellTextReadResult::trrStoppedAtZeroCharacter);
+        if (scan.StoppedAtZero) source.Failure = TextReadFailureText(TVellTextReadResult::trrStoppedAtZeroCharacter);
         return;
     }
     std::istringstream stream(std::string(bytes, size));
@@ -300,7 +287,7 @@ void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSour
             source.Decoded += line;
         }, kHostsTextReaderOptions);
     if (result != TVellTextReadResult::trrCompleted) {
-        source.Failure = ReadFailure(result);
+        source.Failure = TextReadFailureText(result);
         return;
     }
     for (const auto& [offset, length] : lines) parser.Line(source.Decoded.data() + offset, length);

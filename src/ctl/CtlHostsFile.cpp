@@ -11,19 +11,6 @@ namespace {
 
 constexpr const char* kProgram = "lodestarctl: ";
 
-const char* ReadFailure(TVellTextReadResult result) {
-    switch (result) {
-        case TVellTextReadResult::trrNotText:
-            return "not a text file (it holds a zero byte)";
-        case TVellTextReadResult::trrStoppedAtZeroCharacter:
-            return "not a text file (a zero character ends the text early)";
-        case TVellTextReadResult::trrReadFailed:
-            return "reading failed (did the file change while it was read?)";
-        default:
-            return "cannot be read";
-    }
-}
-
 // Whether AFile is the hosts file the system resolves names with.
 bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
     std::error_code error;
@@ -80,7 +67,7 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
     }
     THostsFileDefaultReader reader(&AHosts);
     if (!reader.LoadFromFile(AFile)) {
-        err << kProgram << AFile << ": " << ReadFailure(reader.GetLoadResult()) << '\n';
+        err << kProgram << AFile << ": " << TextReadFailureText(reader.GetLoadResult()) << '\n';
         return false;
     }
     if (const auto encoding = reader.GetEncoding()) AHosts.SetEncoding(*encoding);

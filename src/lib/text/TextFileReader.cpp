@@ -12,6 +12,20 @@
 
 namespace lodestar {
 
+const char* TextReadFailureText(TVellTextReadResult AResult) {
+    switch (AResult) {
+        case TVellTextReadResult::trrNotText:
+            return "not a text file (it holds a zero byte)";
+        case TVellTextReadResult::trrStoppedAtZeroCharacter:
+            return "not a text file (a zero character ends the text early)";
+        case TVellTextReadResult::trrReadFailed:
+            return "reading failed (did the file change while it was read?)";
+        default:
+            return "cannot be read";
+    }
+}
+
+
 namespace {
 
 using enum TVellTextReadResult;

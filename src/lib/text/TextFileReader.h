@@ -32,6 +32,9 @@ enum class TVellTextReadResult {
     trrReadFailed,              // reading failed midway, for instance because the file shrank
 };
 
+// Why a reading that did not complete gives no text, for a person at a terminal.
+const char* TextReadFailureText(TVellTextReadResult AResult);
+
 // Each callback may stop the reading by setting `continueReading` to false.
 using TVellTextFileReaderReadLineProc = std::function<void(const std::string& line, bool& continueReading)>;
 using TVellTextFileReaderLineCountProc = std::function<void(std::uint64_t count, bool& continueReading)>;
