@@ -328,7 +328,6 @@ class TMergeWriter {
     TMergeWriter(std::vector<TParsedSource>& sources, const std::vector<TMergedAddress>& addresses,
                  const TNameTable& table, const std::uint8_t* states, int perLine, std::size_t expected)
         : FSources(sources),
-          FAddresses(addresses),
           FTable(table),
           FStates(states),
           FPerLine(static_cast<std::uint32_t>(perLine)),
@@ -411,7 +410,6 @@ class TMergeWriter {
     }
 
     std::vector<TParsedSource>& FSources;
-    const std::vector<TMergedAddress>& FAddresses;
     const TNameTable& FTable;
     const std::uint8_t* FStates;
     const std::uint32_t FPerLine;
