@@ -8,6 +8,7 @@
 #include "core/HostsScanner.h"
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/HostsExclusion.h"
+#include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
 #include "updater/SourceFileLoader.h"
 
@@ -17,15 +18,6 @@ namespace {
 // No hosts line is anywhere near this long; a source that holds one is no hosts list, and the
 // reading stops there instead of building a line of a hundred megabytes.
 constexpr std::size_t kMaxSourceLineLength = 1 << 20;
-
-bool MayWrite(const IFileAccess& access, const std::string& file) {
-    std::error_code error;
-    const std::filesystem::path path(file);
-    const std::string folder = path.parent_path().string();
-    // The safe save creates its temporary file beside the file and renames it over.
-    if (!access.IsAllowed(folder, TAccessCheck::acCreateInFolder)) return false;
-    return !std::filesystem::exists(path, error) || access.IsAllowed(file, TAccessCheck::acWriteFile);
-}
 
 // The lines of the system that a replacement keeps: the localhost lines, the ip6-* names and
 // this machine's own name.
@@ -84,7 +76,27 @@ void DeleteLinesAfter(THostsItemList& list, THostsLine* last) {
     }
 }
 
+// The names of the entries from `first` on, lower case, sorted, once each.
+std::vector<std::string> NamesFrom(const THostsLine* first) {
+    std::vector<std::string> names;
+    for (const THostsLine* line = first; line; line = line->NextLine()) {
+        if (!line->IsEntry()) continue;
+        for (const THostName* name : line->HostNames()) names.push_back(AsciiLower(name->GetHost()));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 }  // namespace
+
+bool MayWriteHostsFile(const IFileAccess& AAccess, const std::string& AFile) {
+    std::error_code error;
+    const std::filesystem::path path(AFile);
+    // The safe save creates its temporary file beside the file and renames it over.
+    if (!AAccess.IsAllowed(path.parent_path().string(), TAccessCheck::acCreateInFolder)) return false;
+    return !std::filesystem::exists(path, error) || AAccess.IsAllowed(AFile, TAccessCheck::acWriteFile);
+}
 
 const char* InstallErrorText(std::uint32_t AErrorCode) {
     switch (AErrorCode) {
@@ -94,6 +106,8 @@ const char* InstallErrorText(std::uint32_t AErrorCode) {
             return "the list could not be read";
         case kInstallHostsUnreadable:
             return "the hosts file could not be read";
+        case kInstallShrunk:
+            return "the list holds under half the names of its last install (an error page?); held back";
         case kInstallHostsNotWritable:
             return "the hosts file may not be written";
         default:
@@ -129,14 +143,17 @@ class THostsUpdateInstaller::TRun {
           FManager(AManager),
           FPlatform(AOwner.FServices.Platform),
           FReplace(AManager.DefaultAction() == 0),
-          FHostsPath(AOwner.FHostsFile->HostsFile()) {}
+          FHostsPath(AOwner.FHostsFile->HostsFile()) {
+        if (!AOwner.FRecordFolder.empty()) FRecord.emplace(AOwner.FRecordFolder);
+    }
 
     // True when at least one source was loaded.
     bool Execute() {
-        if (!MayWrite(*FPlatform.FileAccess, FHostsPath)) return Fail(kInstallHostsNotWritable);
+        if (!MayWriteHostsFile(*FPlatform.FileAccess, FHostsPath)) return Fail(kInstallHostsNotWritable);
         if (FReplace && InstalledCacheMissing()) return Fail(kInstallCacheMissing);
         if (!Prepare()) return Fail(kInstallHostsUnreadable);
-        LoadSources();
+        // A replacement without a source that shrank would drop that source's names.
+        if (!LoadSources()) return Fail(kInstallShrunk);
         if (FLoaded.empty()) return false;
         RunActions();
         FOwner.FHostsManager->NotifyHostsFileChange(&FOwner);
@@ -184,7 +201,8 @@ class THostsUpdateInstaller::TRun {
         if (!kept.empty()) FReader.LoadFromStrings(kept);
     }
 
-    void LoadSources() {
+    // False when a replacement must stop because a source shrank.
+    bool LoadSources() {
         const TGlobalSettings& global = FOwner.FGlobalSettings;
         FReader.OnBeforeParseNewItem([](const std::string& line, bool&, bool& continueLoading) {
             if (line.size() > kMaxSourceLineLength) continueLoading = false;
@@ -200,17 +218,40 @@ class THostsUpdateInstaller::TRun {
             FReader.SetImportPossibleHijacks(hijacks == htsEnabled ||
                                              (hijacks == htsDefault && global.ImportPossibleHijacks()));
             FReader.SetDisablePossibleHijacks(hijacks == htsDefault && global.DisableImportedHijacks());
-            if (Load(source)) {
-                FLoaded.push_back(source.ID());
-                FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateSuccess, source);
-                // A text without a mark here is what plain ASCII is elsewhere: it brings no encoding.
-                const auto encoding = FReader.GetEncoding();
-                if (encoding && *encoding != TFileEncoding::feAscii && *encoding != TFileEncoding::feUtf8NoMark)
-                    FList.SetEncoding(*encoding);
-            } else {
+            THostsLine* last = FList.GetLastLine();
+            if (!Load(source)) {
                 FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallSourceNotLoaded);
+                continue;
             }
+            if (!Record(source, last)) {
+                DeleteLinesAfter(FList, last);
+                FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallShrunk);
+                if (FReplace) return false;
+                continue;
+            }
+            FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateSuccess, source);
+            // A text without a mark here is what plain ASCII is elsewhere: it brings no encoding.
+            const auto encoding = FReader.GetEncoding();
+            if (encoding && *encoding != TFileEncoding::feAscii && *encoding != TFileEncoding::feUtf8NoMark)
+                FList.SetEncoding(*encoding);
         }
+        return true;
+    }
+
+    // Marks the source loaded with the names it delivered (the lines after `last`), where
+    // installs are recorded; false when it brought under half the names of its last install
+    // (an error page in place of the list) and that was not accepted.
+    bool Record(const TUpdateSource& source, const THostsLine* last) {
+        TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
+        if (!FRecord) return true;
+        loaded.Names = NamesFrom(last ? last->NextLine() : FList.GetFirstLine());
+        loaded.Previous = FRecord->InstalledNames(source.ID());
+        const auto& accepted = FOwner.FAcceptShrink;
+        if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
+            std::find(accepted.begin(), accepted.end(), source.ID()) != accepted.end())
+            return true;
+        FLoaded.pop_back();
+        return false;
     }
 
     // A source loads whole or not at all: what a failed reading added goes again.
@@ -294,15 +335,34 @@ class THostsUpdateInstaller::TRun {
         if (result != hfwrSuccess && result != hfwrBackupNotKept) return false;
         FManager.LastInstalled().SetNow();
         for (const auto& source : FManager) {
-            if (std::find(FLoaded.begin(), FLoaded.end(), source->ID()) != FLoaded.end()) {
+            if (IsLoaded(*source)) {
                 // What was merged is the cached version; the origin may have moved on since the check.
                 source->SetLastUpdate(source->CacheLastModified());
             } else if (FReplace) {
                 source->SetAsNotInstalled();
+                if (FRecord) FRecord->Forget(source->ID());
             }
         }
         FManager.SaveConfig();
+        SaveRecord();
         return true;
+    }
+
+    bool IsLoaded(const TUpdateSource& source) const {
+        return std::any_of(FLoaded.begin(), FLoaded.end(), [&](const TLoaded& ALoaded) { return ALoaded.Source == &source; });
+    }
+
+    void SaveRecord() {
+        std::vector<TSourceInstallDiff>& diffs = FOwner.FLastInstall;
+        for (const TLoaded& loaded : FLoaded) {
+            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(std::vector<std::string>{}), loaded.Names));
+            diff.Id = loaded.Source->ID();
+            diff.Name = loaded.Source->Name();
+            if (FRecord) FRecord->SaveInstalledNames(diff.Id, loaded.Names);
+        }
+        if (FRecord)
+            FRecord->AppendHistory(FReplace ? "replace" : "merge", FHostsPath,
+                                   StampOfFile(FHostsPath).value_or(THostsFileStamp{}), diffs);
     }
 
     // Only a cache that runs is flushed, and the flush succeeds only when one really was.
@@ -320,7 +380,14 @@ class THostsUpdateInstaller::TRun {
     THostsItemList FList{hlmImport};
     THostsFileImportReader FReader{&FList};
     std::int32_t FFirstSourceTag = 0;
-    std::vector<TGuid> FLoaded;  // the sources loaded in this install
+    // The sources loaded in this install, with the names each delivered and those of its last install.
+    struct TLoaded {
+        const TUpdateSource* Source;
+        std::vector<std::string> Names;
+        std::optional<std::vector<std::string>> Previous;
+    };
+    std::vector<TLoaded> FLoaded;
+    std::optional<TInstallRecord> FRecord;
 };
 
 THostsUpdateInstaller::THostsUpdateInstaller(std::shared_ptr<IHostsFile> AHostsFile,
@@ -350,14 +417,17 @@ void THostsUpdateInstaller::Notify(TTrigger ATrigger, TArgs&&... AArgs) {
 void THostsUpdateInstaller::UpdatesReadyEvent(TUpdateManager& AManager) {
     FInstalling = true;
     Notify(&TUpdateInstallerObserver::TriggerBeginEvent);
+    FLastInstall.clear();
     bool loaded = false;
     try {
         loaded = TRun(*this, AManager).Execute();
     } catch (...) {
         FInstalling = false;
+        FAcceptShrink.clear();
         throw;
     }
     FInstalling = false;
+    FAcceptShrink.clear();
     Notify(&TUpdateInstallerObserver::TriggerEndEvent, loaded);
 }
 

@@ -13,6 +13,7 @@
 #include "core/HostsFileManager.h"
 #include "platform/Platform.h"
 #include "settings/GlobalSettings.h"
+#include "updater/InstallRecord.h"
 #include "updater/UpdateManager.h"
 
 namespace lodestar {
@@ -39,7 +40,11 @@ enum THostsUpdateInstallerResult : std::uint8_t {
 inline constexpr std::uint32_t kInstallCacheMissing = 0xF0000001;    // replace: an installed source has no cache
 inline constexpr std::uint32_t kInstallSourceNotLoaded = 0xF0000002;  // a source file could not be loaded
 inline constexpr std::uint32_t kInstallHostsUnreadable = 0xF0000003;  // merge: the hosts file could not be read
+inline constexpr std::uint32_t kInstallShrunk = 0xF0000004;          // under half the names of its last install
 inline constexpr std::uint32_t kInstallHostsNotWritable = 0xF0000005;  // the hosts file may not be written
+
+// Whether this process may replace AFile by a safe save (and create it where it is missing).
+bool MayWriteHostsFile(const IFileAccess& AAccess, const std::string& AFile);
 
 // A short text for an error code, for messages and lodestarctl.
 const char* InstallErrorText(std::uint32_t AErrorCode);
@@ -118,6 +123,13 @@ class THostsUpdateInstaller final : public IUpdatesReadyHandler {
     // The stored exclusion list to apply; none by default.
     void SetExclusionList(std::string AFileName) { FExclusionListFile = std::move(AFileName); }
     const std::string& ExclusionList() const { return FExclusionListFile; }
+    // The shared data folder where installs are recorded (the names each source delivered, the
+    // history) and the shrink guard finds the last install; none by default: nothing recorded.
+    void SetRecordFolder(std::string AFolder) { FRecordFolder = std::move(AFolder); }
+    // For the next install only: these sources are merged even when they shrank.
+    void AcceptShrink(std::vector<TGuid> ASources) { FAcceptShrink = std::move(ASources); }
+    // What each source of the last install that wrote the file brought and took away.
+    const std::vector<TSourceInstallDiff>& LastInstall() const { return FLastInstall; }
     bool Installing() const { return FInstalling; }
     const std::vector<TUpdateInstallerObserverPtr>& Observers() const { return FObservers; }
     // Observers are called in the order added.
@@ -137,6 +149,9 @@ class THostsUpdateInstaller final : public IUpdatesReadyHandler {
     std::shared_ptr<IHostsFileManager> FHostsManager;
     const TGlobalSettings& FGlobalSettings;
     std::string FExclusionListFile;
+    std::string FRecordFolder;
+    std::vector<TGuid> FAcceptShrink;
+    std::vector<TSourceInstallDiff> FLastInstall;
     bool FInstalling = false;
     THostsUpdateInstallerServices FServices;
 };

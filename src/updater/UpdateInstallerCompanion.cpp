@@ -25,6 +25,7 @@ THostsUpdateInstaller& GetHostsUpdateInstaller(ILodestarFactory& AFactory, const
         AFactory.GetHostsFile(), AFactory.GetHostsFileManager(), settings.Global(),
         THostsUpdateInstallerServices{AFactory.Platform(), AFactory.Passphrases().Get(TCipherFileKind::cfkExclusionList)});
     companion->Installer->SetExclusionList(ExclusionListFileName(AFactory.Folders().SharedData).string());
+    companion->Installer->SetRecordFolder(AFactory.Folders().SharedData);
     // The next automatic check comes a day after an install.
     companion->Observer = std::make_shared<TUpdateInstallerObserver>(companion.get());
     companion->Observer->OnInstallUpdateActionSuccess = [&manager, &settings](THostsUpdateInstaller&,

@@ -10,6 +10,7 @@
 #include "core/HostsFileManager.h"
 #include "exclusion/ExclusionListFile.h"
 #include "lib/crypto/FileCipher.h"
+#include "lib/json/Json.h"
 #include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/fake/FakeHostsPolicy.h"
 #include "platform/fake/FaultyFileSystem.h"
@@ -86,6 +87,8 @@ class HostsUpdateInstallerTest : public ::testing::Test {
         hostsFile->RegisterOnHostsFileChangeDelegate({this, "Changed", [this](IHostsFileManager&) { ++Changes; }});
         THostsUpdateInstaller installer(hostsFile, hostsFile, Global, {Platform, std::string(kRulePassphrase)});
         installer.SetExclusionList(RulesFile());
+        installer.SetRecordFolder(Folders->Shared());
+        installer.AcceptShrink(Accept);
         std::vector<std::string> events;
         auto observer = std::make_shared<TUpdateInstallerObserver>();
         observer->OnBegin = [&](THostsUpdateInstaller& AInstaller) {
@@ -116,6 +119,7 @@ class HostsUpdateInstallerTest : public ::testing::Test {
         installer.AddObserver(silent);
         installer.UpdatesReadyEvent(*Manager);
         EXPECT_FALSE(installer.Installing());
+        Diffs = installer.LastInstall();
         return events;
     }
 
@@ -127,6 +131,8 @@ class HostsUpdateInstallerTest : public ::testing::Test {
     TGlobalSettings Global{"/nonexistent/backups/"};
     std::unique_ptr<TUpdateManager> Manager;
     int Changes = 0;
+    std::vector<TGuid> Accept;
+    std::vector<TSourceInstallDiff> Diffs;
 };
 
 using TEvents = std::vector<std::string>;
@@ -235,6 +241,7 @@ TEST_F(HostsUpdateInstallerTest, NothingIsWrittenOrRecordedWhenTheInstallCannotG
         EXPECT_FALSE(Manager->LastInstalled().AsLocalDateTime() > 0);
         EXPECT_EQ(Changes, test.Notified ? 1 : 0);
         EXPECT_TRUE(Flusher->Calls().empty());
+        EXPECT_FALSE(std::filesystem::exists(Folders->Shared() + "install-history.json"));
         if (test.Events[1].starts_with("error")) {
             EXPECT_EQ(Manager->LastCheckSuccess(), lcsFailed);
         }
@@ -322,6 +329,50 @@ TEST_F(HostsUpdateInstallerTest, TheCachesAreFlushedOnlyWhereOneRuns) {
         EXPECT_EQ(events[events.size() - 2], test.Last);
         EXPECT_EQ(Flusher->Calls().size(), test.Calls);
     }
+}
+
+std::string Names(int first, int count) {
+    std::string text;
+    for (int i = first; i < first + count; ++i) text += "0.0.0.0 n" + std::to_string(i) + ".example\n";
+    return text;
+}
+
+TEST_F(HostsUpdateInstallerTest, EachInstallIsRecordedAndAListThatShrankIsHeldBack) {
+    WriteHosts("127.0.0.1 localhost\n::1 localhost\n");
+    TUpdateSource* a = AddSource("A", Names(0, 10), 1);
+    Install();
+    ASSERT_EQ(Diffs.size(), 1u);
+    EXPECT_EQ(Diffs[0].Id, a->ID());
+    EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{10, 10, 0}));
+    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->front(), "n0.example");
+
+    // An error page in place of the list: under half the names.
+    const std::string before = Hosts();
+    Folders->Folder.Write("shared/" + std::filesystem::path(a->FileName()).filename().string(), Names(5, 4));
+    a->SetCacheLastModifiedStr(TestHttpDate(2));
+    EXPECT_EQ(Install(), (TEvents{"begin", "load A", "failed A F0000004", "end:none"}));
+    EXPECT_EQ(Hosts(), before);
+    EXPECT_TRUE(a->NewCachedUpdateExists());
+    // Accepted once, it goes in.
+    Accept = {a->ID()};
+    EXPECT_EQ(Install().back(), "end");
+    EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{4, 0, 6}));
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n" + Names(0, 10));  // merge keeps what a list dropped
+
+    // A replacement stops before writing when a source shrank.
+    Accept.clear();
+    Manager->SetDefaultAction(0);
+    Folders->Folder.Write("shared/" + std::filesystem::path(a->FileName()).filename().string(), Names(5, 1));
+    a->SetCacheLastModifiedStr(TestHttpDate(3));
+    EXPECT_EQ(Install(), (TEvents{"begin", "load A", "failed A F0000004", "error F0000004", "end:none"}));
+    EXPECT_EQ(Manager->LastCheckSuccess(), lcsFailed);
+    const auto history = TVellJson::ParseFromFile(Folders->Shared() + "install-history.json");
+    ASSERT_EQ(history->Count(), 2);
+    EXPECT_EQ(history->GetByIndex(1)->GetValues("sources")->GetByIndex(0)->GetValues("removed")->AsInteger(), 6);
+    const auto stamp = TInstallRecord(Folders->Shared()).LastInstalledFile();
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->first, HostsPath());
+    EXPECT_EQ(stamp->second.Size, Hosts().size());
 }
 
 }  // namespace
