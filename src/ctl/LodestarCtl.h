@@ -16,6 +16,7 @@ enum TCtlExitCode : int {
     cecFindings = 1,     // "scan" found something
     cecUsage = 2,        // bad command line
     cecInputOutput = 3,  // a file could not be read or written
+    cecSourceFailed = 4,  // "update": a source failed or was held back
 };
 
 // Runs one command line (without the program name); messages go to `out` and `err`.
