@@ -30,9 +30,7 @@ bool FinishSave(const std::string& file, THostsFileWriterResult result, std::err
         err << '\n';
     }
     if (result == hfwrSuccess || result == hfwrBackupNotKept) {
-        if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
-            for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
-                err << kProgram << line << '\n';
+        FlushAfterCtlHostsSave(file, platform, err);
         return true;
     }
     err << kProgram << file << ": cannot be written";
@@ -48,6 +46,12 @@ bool FinishSave(const std::string& file, THostsFileWriterResult result, std::err
 }
 
 }  // namespace
+
+void FlushAfterCtlHostsSave(const std::string& AFile, const TPlatform& APlatform, std::ostream& err) {
+    if (!APlatform.DnsCacheFlusher || !IsEnabledHostsFile(AFile, APlatform)) return;
+    for (const std::string& line : APlatform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
+        err << kProgram << line << '\n';
+}
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
                       std::ostream& err) {
