@@ -16,6 +16,7 @@
 #include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/DataFoldersTesting.h"
 #include "settings/LodestarFactory.h"
 #include "support/TempFolder.h"
 
@@ -49,13 +50,7 @@ class TImportHarness {
         platform.FileAccess = Access;
         platform.DnsCacheFlusher = Flusher;
         platform.HostsPolicy = MakeLinuxHostsPolicy(Temp.File("system"), kMachineName);
-        TDataFolders folders{.SharedData = Temp.File("shared") + "/",
-                             .UserData = Temp.File("user") + "/",
-                             .DefaultBackup = Temp.File("shared") + "/backups/",
-                             .UserAutostart = Temp.File("autostart") + "/",
-                             .MachineAutostart = Temp.File("machine-autostart") + "/",
-                             .MachineConfigFile = Temp.File("keys.conf"),
-                             .UserFilesOwner = std::nullopt};
+        TDataFolders folders = DataFoldersBelow(Temp.Path());
         Factory = std::make_unique<TLodestarFactory>(std::move(platform), std::move(folders), "00000000");
         // The private folders go where the test sees them.
         const char* previous = ::getenv("TMPDIR");
