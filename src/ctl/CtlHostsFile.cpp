@@ -30,7 +30,9 @@ bool FinishSave(const std::string& file, THostsFileWriterResult result, std::err
         err << '\n';
     }
     if (result == hfwrSuccess || result == hfwrBackupNotKept) {
-        FlushAfterCtlHostsSave(file, platform, err);
+        if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
+            for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
+                err << kProgram << line << '\n';
         return true;
     }
     err << kProgram << file << ": cannot be written";
@@ -46,12 +48,6 @@ bool FinishSave(const std::string& file, THostsFileWriterResult result, std::err
 }
 
 }  // namespace
-
-void FlushAfterCtlHostsSave(const std::string& AFile, const TPlatform& APlatform, std::ostream& err) {
-    if (!APlatform.DnsCacheFlusher || !IsEnabledHostsFile(AFile, APlatform)) return;
-    for (const std::string& line : APlatform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
-        err << kProgram << line << '\n';
-}
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
                       std::ostream& err) {

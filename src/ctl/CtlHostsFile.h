@@ -22,10 +22,6 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
 bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bool ABackup,
                       const TPlatform& APlatform, std::ostream& err);
 
-// After AFile was written some other way: when it is the system hosts file, the DNS caches are
-// flushed and their outcome told on `err`.
-void FlushAfterCtlHostsSave(const std::string& AFile, const TPlatform& APlatform, std::ostream& err);
-
 // The same for a whole file's bytes built elsewhere.
 bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
                       std::ostream& err);

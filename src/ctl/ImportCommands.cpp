@@ -3,7 +3,6 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlDataFolders.h"
-#include "ctl/CtlHostsFile.h"
 #include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
 #include "exclusion/ExclusionListFile.h"
@@ -11,6 +10,7 @@
 #include "import/HostsFileImporter.h"
 #include "lib/archive/FileType.h"
 #include "lib/crypto/FileCipher.h"
+#include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterHelper.h"
 
 namespace lodestar {
@@ -131,7 +131,8 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Err << kProgram << success->HostNames << " host names written to " << success->Target << '\n';
         if (arguments.Output.empty()) {
             if (!arguments.Merge) ForgetInstalledSources(*factory, dispatcher, AContext.Err);
-            FlushAfterCtlHostsSave(success->Target, factory->Platform(), AContext.Err);
+            if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcImported))
+                for (const std::string& line : flush->Lines()) AContext.Err << "lodestarctl: " << line << '\n';
         }
         return cecSuccess;
     }
