@@ -37,5 +37,6 @@ std::vector<TCtlCommand> BackupCommands();     // backup, backups, restore
 std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
 std::vector<TCtlCommand> UpdaterCommands();    // sources, check
 std::vector<TCtlCommand> InstallCommands();    // update, why
+std::vector<TCtlCommand> ImportCommands();     // import
 
 }  // namespace lodestar

@@ -11,7 +11,7 @@ const std::vector<TCtlCommand>& Commands() {
     static const std::vector<TCtlCommand> commands = [] {
         std::vector<TCtlCommand> all;
         for (auto group : {HostsFileCommands, MergeCommands, BackupCommands, SystemCommands, UpdaterCommands,
-                           InstallCommands}) {
+                           InstallCommands, ImportCommands}) {
             auto commands = group();
             all.insert(all.end(), commands.begin(), commands.end());
         }

@@ -24,12 +24,12 @@ std::string LocalHostName();
 
 std::shared_ptr<IHostsLocation> MakeLinuxHostsLocation(const std::string& folder);
 std::shared_ptr<IHostsTexts> MakeLinuxHostsTexts(const std::string& hostName);
-// The policy of a system whose root is ASystemRoot ("/", with its trailing separator).
-std::shared_ptr<IHostsPolicy> MakeLinuxHostsPolicy(const std::string& systemRoot, const std::string& machineName);
 std::shared_ptr<IFileAccess> MakeLinuxFileAccess();
 std::shared_ptr<IFileAttributes> MakeLinuxFileAttributes();
 std::shared_ptr<IFileOps> MakeLinuxFileOps();
 std::shared_ptr<IFileInUseProcesses> MakeLinuxFileInUseProcesses();
+// IPv6 as the kernel below ASystemRoot reports it ("proc/net/if_inet6").
+std::shared_ptr<IHostsPolicy> MakeLinuxHostsPolicy(const std::string& ASystemRoot, const std::string& AMachineName);
 
 struct TLinuxDnsCacheOptions {
     TBusAddress SystemBus = TBusAddress::SystemBus();
