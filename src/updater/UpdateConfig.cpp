@@ -180,11 +180,10 @@ class TUpdateConfigFile {
         TLZTriState state;
         if (ReadTriState(value("imcm"), state)) source->SetImportComments(state);
         if (ReadTriState(value("imph"), state)) source->SetImportPossibleHijacks(state);
+        // The downloader stores tags only for origins without a Last-Modified (their stamps are
+        // the check's own time), so a stored tag is read back as it stands.
         source->SetCheckETag(value("etag"));
         source->SetCacheETag(value("cetag"));
-        // A Last-Modified stamp rules; tags matter only for origins without one.
-        if (!source->LastModified().Time->Undefined()) source->SetCheckETag("");
-        if (!source->CacheLastModified().Time->Undefined() && value("cetag").empty()) source->SetCacheETag("");
     }
 
     // Older files may hold a catalogue entry's former address; the entry then keeps its current one.

@@ -108,7 +108,9 @@ TEST_F(UpdateConfigTest, EveryFieldSurvivesARoundTrip) {
     EXPECT_EQ(remote->HostsFileCompressedName(), "x/HOSTS");
     EXPECT_EQ(remote->ImportComments(), htsDisabled);
     EXPECT_EQ(remote->ImportPossibleHijacks(), htsDefault);
-    EXPECT_EQ(remote->CheckETag(), "");  // a readable Last-Modified rules
+    // Tags come back beside a readable stamp: an origin without Last-Modified has its check's time.
+    EXPECT_EQ(remote->CheckETag(), "\"e1\"");
+    EXPECT_EQ(remote->CacheETag(), "\"e0\"");
     const TUpdateSource* local = manager->GetSources(9);
     EXPECT_TRUE(local->IsLocal());
     EXPECT_EQ(local->FileName(), "/srv/lists/hosts");

@@ -212,6 +212,25 @@ TEST_F(UpdateCycleTest, CancelWhileInstallingIsIgnored) {
     EXPECT_FALSE(Manager->Canceled());
 }
 
+TEST_F(UpdateCycleTest, WaitForTerminationRunsTheCycleToItsEnd) {
+    // Without Cancel the worker waits for the cycle's next command, which only delivered
+    // messages bring: waiting must deliver them.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "running");
+        SetUp();
+        Script = {};
+        ASSERT_TRUE(Manager->CheckForUpdates(kUpdateByUser, true));
+        if (cancel) Manager->Cancel();
+        Manager->WaitForTermination();
+        EXPECT_FALSE(Manager->UpdaterIsRunning());
+        EXPECT_EQ(Manager->Status(), umsIdle);
+        EXPECT_EQ(Manager->UserData(), 0u);
+        EXPECT_EQ(Recorder->Events.back(), cancel ? "end:canceled" : "end");
+        EXPECT_EQ(std::count(Recorder->Events.begin(), Recorder->Events.end(), "install"), cancel ? 0 : 1);
+        Manager->WaitForTermination();  // idle: returns at once
+    }
+}
+
 TEST_F(UpdateCycleTest, AChangedLocalSourceNeedsNoDownload) {
     for (const auto& source : *Manager) source->SetUseUpdate(false);
     const std::string file = Folders.Folder.Write("local", "0.0.0.0 l.example\n");
