@@ -10,6 +10,7 @@
 #include "ctl/LodestarCtl.h"
 #include "lib/time/VellClock.h"
 #include "platform/UserFiles.h"
+#include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterBackupLink.h"
 #include "updater/UpdaterHelper.h"
 
@@ -149,13 +150,8 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), *restore.Preview)) {
         AContext.Err << "lodestarctl: warning: the installed sources could not be recorded in update.cfg\n";
     }
-    // As after every change of the system hosts file: the caches in front of it would hide it.
-    const auto& flusher = factory->Platform().DnsCacheFlusher;
-    if (factory->GetSettings().Global().FlushDNSAfterRestoreBackup() && flusher) {
-        for (const std::string& line : flusher->FlushDnsCaches(false).Lines()) {
-            AContext.Err << "lodestarctl: " << line << '\n';
-        }
-    }
+    if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcRestored))
+        for (const std::string& line : flush->Lines()) AContext.Err << "lodestarctl: " << line << '\n';
     return cecSuccess;
 }
 
