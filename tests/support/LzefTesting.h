@@ -1,6 +1,6 @@
 #pragma once
-// Password-protected backups ("LZEF") made the way their format prescribes, for the tests of
-// the readers of them.
+// Password-protected backups ("LZEF") written the way their format prescribes, for the tests of
+// every reader of them.
 
 #include <cstdint>
 #include <string>
@@ -13,15 +13,16 @@
 namespace lodestar {
 
 template <class T>
-inline void PutLittle(std::string& ABytes, std::size_t AOffset, T AValue) {
+void PutLittle(std::string& ABytes, std::size_t AOffset, T AValue) {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
         ABytes[AOffset + i] = static_cast<char>(static_cast<std::uint64_t>(AValue) >> (8 * i));
     }
 }
 
-// A protected backup written the way its format prescribes, with the digest in the given order.
+// A protected backup of AContent under APassword, its digest made by AAlgorithm (AHash names it
+// in the header).
 inline std::string MakeLzef(THashAlgorithm AAlgorithm, std::uint16_t AHash, std::string_view APassword,
-                     std::string_view AContent) {
+                            std::string_view AContent) {
     const std::string digest = *ComputeHash(AAlgorithm, APassword);
     std::string key = digest;
     if (key.size() == 20) key.append(4, '\0');
