@@ -31,7 +31,7 @@ constexpr int kSources = 500;
 // The loopback server in a child process; it ends when this process does (its pipe closes).
 struct TServerProcess {
     std::string Big;    // 100 MiB with a Last-Modified
-    std::string Small;  // "%d" stands for 0..kSources-1, https
+    std::string Small;  // followed by 0..kSources-1, https
     std::string CaFile;
 };
 
@@ -47,7 +47,7 @@ const TServerProcess& Server() {
             http.Route("/big", {.Headers = {{"Last-Modified", TestHttpDate()}}, .GeneratedBodyBytes = 100 * kMiB});
             for (int i = 0; i < kSources; ++i)
                 http.Route("/list" + std::to_string(i), {.Headers = {{"Last-Modified", TestHttpDate(i)}}, .Body = "x"});
-            const std::string text = http.Url("/big") + "\n" + http.Url("/list%d", true) + "\n" + http.CaFile() + "\n";
+            const std::string text = http.Url("/big") + "\n" + http.Url("/list", true) + "\n" + http.CaFile() + "\n";
             if (write(toParent[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
             close(toParent[1]);
             char ignored;
@@ -130,9 +130,7 @@ void HttpsCheckOf500Sources(benchmark::State& AState) {
     for (auto _ : AState) {
         TUpdateSourceInfoList list;
         for (int i = 0; i < kSources; ++i) {
-            char url[512];
-            std::snprintf(url, sizeof url, Server().Small.c_str(), i);
-            list.push_back(Info(url, cache.File(std::to_string(i) + ".dat.new")));
+            list.push_back(Info(Server().Small + std::to_string(i), cache.File(std::to_string(i) + ".dat.new")));
         }
         RunWorker(dmCheck, std::move(list), cache.Path().string() + "/", kSources);
     }
@@ -176,7 +174,7 @@ std::size_t LoadedLines(const std::string& AFile, bool APlainRead) {
     } else if (!LoadSourceFile(&list, &reader, AFile, "", "", false)) {
         return 0;
     }
-    return list.Count();
+    return static_cast<std::size_t>(list.CountItems());
 }
 
 // The loads side by side in one benchmark, so that their ratios come from the same moments.
