@@ -57,6 +57,10 @@ void THostsLine::ReleaseAddress() {
 void THostsLine::FreeHostNames() {
     if (FHostNames.Empty()) return;
     ForgetSpecialList();
+    DestroyHostNames();
+}
+
+void THostsLine::DestroyHostNames() {
     for (THostName* name : FHostNames) THostName::Destroy(name);
     FHostNames.Reset();
 }
@@ -176,25 +180,29 @@ void THostsLine::ParseHostsLine(std::string_view AHostsLine) {
         MakeBroken(whole);
         return;
     }
-    // A name made only of control characters cannot be stored; the line is then kept whole.
-    TWhitespaceTokens hostTokens = tokens;
-    for (std::string_view host; hostTokens.Next(host);) {
-        if (TrimControl(host).empty()) {
+    // The names are read once; what they tell of the line counts only if none breaks it.
+    bool invalidName = false;
+    std::uint32_t nameOptions = 0;
+    for (std::string_view host; tokens.Next(host);) {
+        const std::string_view trimmed = TrimControl(host);
+        // A name made only of control characters cannot be stored; the line is then kept whole.
+        if (trimmed.empty()) {
+            DestroyHostNames();
             MakeBroken(whole);
             return;
         }
-    }
-    SetParsedIP(address, *parsed);
-    for (std::string_view host; tokens.Next(host);) {
-        THostName* name = THostName::TryCreate(TrimControl(host), this);
+        THostName* name = THostName::TryCreate(trimmed, this);
         FHostNames.PushBack(name);
         if (name->GetError()) {
-            FError = true;
+            invalidName = true;
         } else {
-            FBitOptions |= boHasValidHostnames;
-            if (name->GetIsLocalhost()) FBitOptions |= boHasLocalhost;
+            nameOptions |= boHasValidHostnames;
+            if (name->GetIsLocalhost()) nameOptions |= boHasLocalhost;
         }
     }
+    SetParsedIP(address, *parsed);
+    FError = FError || invalidName;
+    FBitOptions |= nameOptions;
     SetComment(comment);
     if (!IsComment() && FHostNames.Empty()) FError = true;
 }
