@@ -141,7 +141,11 @@ class TNameTable {
         }
         FCapacity = 16;
         while (FCapacity < (FTotal + FTotal / 2) / kHalves) FCapacity *= 2;
-        for (auto& half : FSlots) half = LargeArray(FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
+        // Each half is filled by the thread that judges it: filling fresh memory is most of the cost.
+        for (auto& half : FSlots) {
+            half.reset(new TSlot[FCapacity]);
+            AdviseHugePages(half.get(), FCapacity * sizeof(TSlot));
+        }
     }
 
     std::size_t Total() const { return FTotal; }
@@ -163,6 +167,7 @@ class TNameTable {
     // Walks the names of one half in reading order; each family keeps its best-ranked
     // occurrence, the earliest among equals.
     void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
+        std::fill_n(FSlots[half].get(), FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
         for (std::size_t s = 0; s < FSources.size(); ++s) {
             const std::vector<TName>& names = FSources[s].Names;
             for (const TLine& line : FSources[s].Lines) {
