@@ -14,6 +14,12 @@ bool SameAddress(const IHostsIP& current, const TParsedHostsIP& parsed) {
            std::equal(bytes, bytes + parsed.Size(), parsed.Bytes.begin());
 }
 
+// Frees the names without a word to the owner's special list: for names it never held.
+void DestroyHostNames(IntrusiveList<THostName>& names) {
+    for (THostName* name : names) THostName::Destroy(name);
+    names.Reset();
+}
+
 }  // namespace
 
 THostsLine::THostsLine(std::string_view AHostsLine, THostsItemList* AOwner) : FOwner(AOwner) {
@@ -57,12 +63,7 @@ void THostsLine::ReleaseAddress() {
 void THostsLine::FreeHostNames() {
     if (FHostNames.Empty()) return;
     ForgetSpecialList();
-    DestroyHostNames();
-}
-
-void THostsLine::DestroyHostNames() {
-    for (THostName* name : FHostNames) THostName::Destroy(name);
-    FHostNames.Reset();
+    DestroyHostNames(FHostNames);
 }
 
 // The owner's special list refers to names; it goes whenever a name of this line goes.
@@ -187,7 +188,7 @@ void THostsLine::ParseHostsLine(std::string_view AHostsLine) {
         const std::string_view trimmed = TrimControl(host);
         // A name made only of control characters cannot be stored; the line is then kept whole.
         if (trimmed.empty()) {
-            DestroyHostNames();
+            DestroyHostNames(FHostNames);
             MakeBroken(whole);
             return;
         }

@@ -111,8 +111,6 @@ class THostsLine : public IntrusiveListNode<THostsLine> {
     void RecomputeFlags();
     void ReleaseAddress();
     void FreeHostNames();
-    // Frees the names without touching the owner's special list: for names it never held.
-    void DestroyHostNames();
     // Deletes the names marked doomed; returns how many.
     int DeleteDoomedHosts();
     void ForgetSpecialList();
