@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/base/TextUtils.h"
 
 namespace lodestar::fuzz {
 
@@ -34,16 +33,6 @@ inline std::vector<std::string_view> Parts(std::string_view input) {
         if (end == std::string_view::npos) return parts;
         start = end + 1;
     }
-}
-
-// Every byte is well-formed UTF-8: no stray continuation byte, no cut or overlong sequence.
-inline bool IsWellFormedUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        DecodeUtf8(text, pos);
-        if (pos == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80) return false;
-    }
-    return true;
 }
 
 // The text with every byte outside printable ASCII as \xNN, for messages.

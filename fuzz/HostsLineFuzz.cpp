@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "core/HostsItemList.h"
 #include "core/HostsLine.h"
+#include "lib/base/TextUtils.h"
 
 namespace lodestar {
 namespace {
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "the written line keeps its kind");
     fuzz::Require(Names(again) == Names(line), "the written line keeps its host names");
     fuzz::Require(written.find_first_of("\r\n") == std::string::npos, "a line is written as one line");
-    if (fuzz::IsWellFormedUtf8(text)) {
-        fuzz::Require(fuzz::IsWellFormedUtf8(written), "well-formed UTF-8 is written well-formed");
+    if (IsValidUtf8(text)) {
+        fuzz::Require(IsValidUtf8(written), "well-formed UTF-8 is written well-formed");
     }
     if (line.HasValidIP()) {
         const std::string& ip = line.GetIPAddr()->GetIP();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "lib/base/TextUtils.h"
 #include "system/ResolvConf.h"
 #include "system/SystemFacts.h"
 #include "system/SystemReport.h"
@@ -22,7 +23,7 @@ void RequireOneLine(const std::string& text, const char* what) {
 
 void RequireShown(const std::string& text, const char* what) {
     RequireOneLine(text, what);
-    fuzz::Require(fuzz::IsWellFormedUtf8(text), what);
+    fuzz::Require(IsValidUtf8(text), what);
 }
 
 }  // namespace

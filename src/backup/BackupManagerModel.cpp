@@ -207,14 +207,8 @@ void TBackupManagerModel::SetAllowRestore(bool AValue) {
 }
 
 bool TBackupManagerModel::Create() {
-    std::vector<TBackupMember> extra;
-    if (FUpdaterLink) {
-        if (auto sources = FUpdaterLink->ExportInstalledSources()) {
-            extra.push_back({std::string(kBackupUpdaterInfoMember), std::move(*sources)});
-        }
-    }
     std::error_code error;
-    auto info = FManager->CreateCompressedBackup(FHostsFile->HostsFile(), extra, error);
+    auto info = FManager->CreateCompressedBackup(FHostsFile->HostsFile(), UpdaterInfoMembers(FUpdaterLink.get()), error);
     if (!info) {
         FPrompts.ShowError("Could not create backup.");
         return false;
@@ -283,12 +277,7 @@ void TBackupManagerModel::RunPostRestoreSteps() {
         FFlushTask = std::make_unique<TTask>(FDispatcher, std::make_unique<TDnsFlushWorker>(flusher),
                                              TTaskHandlers{{}, [](const TTaskEnd&) {}});
     }
-    if (FUpdaterLink) {
-        std::optional<std::string> info;
-        if (FPreview->UpdaterInfo) info = FPreview->UpdaterInfo->ReadAll();
-        if (!info || info->empty() || !FUpdaterLink->ImportSources(*info)) FUpdaterLink->ResetInstalledFlags();
-        FUpdaterLink->SaveConfiguration();
-    }
+    if (FUpdaterLink) RestoreUpdaterInfo(*FUpdaterLink, *FPreview);
     if (FOptions.EnableCountOnStart) FHostsFileManager->NotifyHostsFileChange(this);
 }
 

@@ -14,6 +14,7 @@
 
 #include "backup/BackupLoaderWorker.h"
 #include "backup/BackupManager.h"
+#include "backup/BackupUpdaterLink.h"
 #include "core/HostsFileManager.h"
 #include "lib/tasks/Task.h"
 #include "lib/tasks/TaskDispatcher.h"
@@ -40,18 +41,6 @@ class IBackupPrompts {
     virtual bool AskRetry(const std::string& AAction) = 0;
     virtual void ShowError(const std::string& AText) = 0;
     virtual void ShowInformation(const std::string& AText) = 0;
-};
-
-// The hosts updater's side of backups.
-class IBackupUpdaterLink {
-  public:
-    virtual ~IBackupUpdaterLink() = default;
-    // The source list with the installed state of the installed sources; nothing on failure.
-    virtual std::optional<std::string> ExportInstalledSources() = 0;
-    // Imports a stored source list, restoring the sources' installed dates; false on failure.
-    virtual bool ImportSources(const std::string& AUpdaterInfo) = 0;
-    virtual void ResetInstalledFlags() = 0;
-    virtual bool SaveConfiguration() = 0;
 };
 
 struct TBackupManagerModelOptions {

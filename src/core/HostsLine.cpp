@@ -14,6 +14,12 @@ bool SameAddress(const IHostsIP& current, const TParsedHostsIP& parsed) {
            std::equal(bytes, bytes + parsed.Size(), parsed.Bytes.begin());
 }
 
+// Frees the names without a word to the owner's special list: for names it never held.
+void DestroyHostNames(IntrusiveList<THostName>& names) {
+    for (THostName* name : names) THostName::Destroy(name);
+    names.Reset();
+}
+
 }  // namespace
 
 THostsLine::THostsLine(std::string_view AHostsLine, THostsItemList* AOwner) : FOwner(AOwner) {
@@ -57,8 +63,7 @@ void THostsLine::ReleaseAddress() {
 void THostsLine::FreeHostNames() {
     if (FHostNames.Empty()) return;
     ForgetSpecialList();
-    for (THostName* name : FHostNames) THostName::Destroy(name);
-    FHostNames.Reset();
+    DestroyHostNames(FHostNames);
 }
 
 // The owner's special list refers to names; it goes whenever a name of this line goes.
@@ -176,25 +181,29 @@ void THostsLine::ParseHostsLine(std::string_view AHostsLine) {
         MakeBroken(whole);
         return;
     }
-    // A name made only of control characters cannot be stored; the line is then kept whole.
-    TWhitespaceTokens hostTokens = tokens;
-    for (std::string_view host; hostTokens.Next(host);) {
-        if (TrimControl(host).empty()) {
+    // The names are read once; what they tell of the line counts only if none breaks it.
+    bool invalidName = false;
+    std::uint32_t nameOptions = 0;
+    for (std::string_view host; tokens.Next(host);) {
+        const std::string_view trimmed = TrimControl(host);
+        // A name made only of control characters cannot be stored; the line is then kept whole.
+        if (trimmed.empty()) {
+            DestroyHostNames(FHostNames);
             MakeBroken(whole);
             return;
         }
-    }
-    SetParsedIP(address, *parsed);
-    for (std::string_view host; tokens.Next(host);) {
-        THostName* name = THostName::TryCreate(TrimControl(host), this);
+        THostName* name = THostName::TryCreate(trimmed, this);
         FHostNames.PushBack(name);
         if (name->GetError()) {
-            FError = true;
+            invalidName = true;
         } else {
-            FBitOptions |= boHasValidHostnames;
-            if (name->GetIsLocalhost()) FBitOptions |= boHasLocalhost;
+            nameOptions |= boHasValidHostnames;
+            if (name->GetIsLocalhost()) nameOptions |= boHasLocalhost;
         }
     }
+    SetParsedIP(address, *parsed);
+    FError = FError || invalidName;
+    FBitOptions |= nameOptions;
     SetComment(comment);
     if (!IsComment() && FHostNames.Empty()) FError = true;
 }

@@ -5,6 +5,7 @@
 #include "core/HostsMerge.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -141,7 +142,11 @@ class TNameTable {
         }
         FCapacity = 16;
         while (FCapacity < (FTotal + FTotal / 2) / kHalves) FCapacity *= 2;
-        for (auto& half : FSlots) half = LargeArray(FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
+        // Each half is filled by the thread that judges it: filling fresh memory is most of the cost.
+        for (auto& half : FSlots) {
+            half.reset(new TSlot[FCapacity]);
+            AdviseHugePages(half.get(), FCapacity * sizeof(TSlot));
+        }
     }
 
     std::size_t Total() const { return FTotal; }
@@ -163,39 +168,72 @@ class TNameTable {
     // Walks the names of one half in reading order; each family keeps its best-ranked
     // occurrence, the earliest among equals.
     void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
+        std::fill_n(FSlots[half].get(), FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
+        TBatch batch;
         for (std::size_t s = 0; s < FSources.size(); ++s) {
             const std::vector<TName>& names = FSources[s].Names;
             for (const TLine& line : FSources[s].Lines) {
                 if (line.NameCount == 0) continue;
                 const TMergedAddress& address = addresses[line.Address];
-                const int family = address.Parsed.IsIPv6() ? 1 : 0;
+                const auto family = static_cast<std::uint8_t>(address.Parsed.IsIPv6() ? 1 : 0);
                 for (std::uint32_t k = line.FirstName; k < line.FirstName + line.NameCount; ++k) {
                     if (HalfOf(names[k]) != half) continue;
-                    Prefetch(half, names, k);
-                    TSlot& slot = FSlots[half][Find(half, names[k])];
-                    if (slot.Best[family] == kNone || address.Rank < slot.Rank[family]) {
-                        slot.Best[family] = FBases[s] + k;
-                        slot.Rank[family] = address.Rank;
-                    }
+                    __builtin_prefetch(&FSlots[half][SlotIndex(names[k])]);
+                    batch.Names[batch.Count++] = {&names[k], FBases[s] + k, family, address.Rank};
+                    if (batch.Count == batch.Names.size()) Settle(half, batch);
                 }
             }
         }
+        Settle(half, batch);
     }
 
   private:
+    // Names of one half whose slots are being fetched.
+    struct TBatch {
+        struct TPending {
+            const TName* Name;
+            std::uint32_t Index;  // among all names
+            std::uint8_t Family;
+            std::uint8_t Rank;
+        };
+        std::array<TPending, 16> Names;
+        std::size_t Count = 0;
+    };
+
     static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
     std::size_t SlotIndex(const TName& name) const { return name.Hash & (FCapacity - 1); }
+    static std::uint16_t TagOf(const TName& name) { return static_cast<std::uint16_t>(name.Hash >> 15); }
 
-    // A table this large misses the cache on every name: the slot of a name further on is
-    // fetched meanwhile.
-    void Prefetch(std::size_t half, const std::vector<TName>& names, std::uint32_t k) const {
-        constexpr std::uint32_t kAhead = 16;
-        if (k + kAhead < names.size() && HalfOf(names[k + kAhead]) == half)
-            __builtin_prefetch(&FSlots[half][SlotIndex(names[k + kAhead])]);
+    // A table this large misses the cache on every name, and a name seen before misses twice
+    // more: on the record of the name its slot holds, and on that name's text. Taken a batch at
+    // a time, the slots, then the records, then the texts are all asked for before any is
+    // needed, so that the waits of a batch overlap.
+    void Settle(std::size_t half, TBatch& batch) {
+        for (std::size_t i = 0; i < batch.Count; ++i)
+            if (const TName* held = Held(half, *batch.Names[i].Name)) __builtin_prefetch(held);
+        for (std::size_t i = 0; i < batch.Count; ++i)
+            if (const TName* held = Held(half, *batch.Names[i].Name)) __builtin_prefetch(held->Text);
+        for (std::size_t i = 0; i < batch.Count; ++i) {
+            const auto& [name, index, family, rank] = batch.Names[i];
+            TSlot& slot = FSlots[half][Find(half, *name)];
+            if (slot.Best[family] == kNone || rank < slot.Rank[family]) {
+                slot.Best[family] = index;
+                slot.Rank[family] = rank;
+            }
+        }
+        batch.Count = 0;
+    }
+
+    // The name held by the first slot that `name` probes, when their tags agree: most likely
+    // the one it is compared with.
+    const TName* Held(std::size_t half, const TName& name) const {
+        const TSlot& slot = FSlots[half][SlotIndex(name)];
+        if (slot.Empty() || slot.Tag != TagOf(name)) return nullptr;
+        return &Name(slot.Any());
     }
 
     std::size_t Find(std::size_t half, const TName& name) {
-        const auto tag = static_cast<std::uint16_t>(name.Hash >> 15);
+        const std::uint16_t tag = TagOf(name);
         for (std::size_t i = SlotIndex(name);; i = (i + 1) & (FCapacity - 1)) {
             TSlot& slot = FSlots[half][i];
             if (slot.Empty()) {

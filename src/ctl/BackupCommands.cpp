@@ -11,6 +11,8 @@
 #include "lib/time/VellClock.h"
 #include "platform/UserFiles.h"
 #include "settings/HostsChangeFlush.h"
+#include "updater/UpdaterBackupLink.h"
+#include "updater/UpdaterHelper.h"
 
 namespace lodestar {
 namespace {
@@ -69,8 +71,11 @@ int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     const auto hosts = ReadHostsFileForBackup(hostsFile, context.Limits.MaxSize);
     if (!hosts) return Fail(AContext, hostsFile, "cannot be read");
     const std::int64_t now = VellClock()->NowUnixMilliseconds();
-    const auto bytes = encrypt ? BuildLegacyEncipheredBackup(hosts->Bytes, TFileCipher(context.LegacyPassphrase))
-                               : BuildCompressedBackup(hosts->Bytes, hosts->ModificationTime, now, {});
+    // A compressed backup keeps which source versions were installed, for its restore.
+    const auto bytes =
+        encrypt ? BuildLegacyEncipheredBackup(hosts->Bytes, TFileCipher(context.LegacyPassphrase))
+                : BuildCompressedBackup(hosts->Bytes, hosts->ModificationTime, now,
+                                        UpdaterInfoMembers(MakeUpdaterBackupLink(GetUpdateManager(*factory, {})).get()));
     if (!bytes) return Fail(AContext, hostsFile, "cannot be read as text");
     std::string target = output;
     if (target.empty()) {
@@ -141,6 +146,10 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));
     if (!restore.Parsed) return Fail(AContext, file, "its hosts text is empty or does not read to its end");
     if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
+    // The sources installed in the restored file count as installed again, and no others.
+    if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), *restore.Preview)) {
+        AContext.Err << "lodestarctl: warning: the installed sources could not be recorded in update.cfg\n";
+    }
     if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcRestored))
         for (const std::string& line : flush->Lines()) AContext.Err << "lodestarctl: " << line << '\n';
     return cecSuccess;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "backup/EncryptedBackupFileReader.h"
 #include "lib/archive/ArchiveReader.h"
 #include "lib/archive/FileType.h"
 #include "lib/archive/HostsMember.h"
@@ -47,11 +48,40 @@ class TPrivateTempFile {
 };
 
 bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
+                       const std::string& ACompressedName, const TSourceFileOptions& AOptions);
+
+// The text or archive a password-protected backup holds, deciphered into a private file and
+// then taken as a file of its own type would be.
+bool LoadEncryptedBackup(IHostsFileReader& AReader, const std::string& AFileName, const std::string& APassword,
+                         const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
+    TEncryptedBackupFileReader backup;
+    if (APassword.empty() || !backup.OpenFile(AFileName)) return false;
+    TPrivateTempFile temp;
+    if (!temp.Valid()) return false;
+    const TFileType content = backup.DecryptData([&](std::string_view APiece) { return temp.Write(APiece); }, APassword,
+                                                 static_cast<std::uint64_t>(AOptions.MaxListSize));
+    switch (content) {
+        case TFileType::ftText:
+            return AReader.LoadFromFile(temp.Path());
+        case TFileType::ftZip:
+            return LoadArchiveMember(AReader, temp.Path(), TArchiveFormat::afZip, ACompressedName, AOptions);
+        case TFileType::ft7zip:
+            return LoadArchiveMember(AReader, temp.Path(), TArchiveFormat::af7Zip, ACompressedName, AOptions);
+        default:
+            return false;
+    }
+}
+
+bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
                        const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
     TArchiveLimits limits;
     limits.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize);
     TArchiveReader archive;
-    if (archive.Open(AFileName, AFormat, limits) != TArchiveResult::arSuccess) return false;
+    TArchiveResult opened = archive.Open(AFileName, AFormat, limits);
+    // A ZIP cut short or damaged at its end still has its members' local headers.
+    if (opened == TArchiveResult::arDamaged && AFormat == TArchiveFormat::afZip)
+        opened = archive.Open(AFileName, TArchiveFormat::afZipStreamed, limits);
+    if (opened != TArchiveResult::arSuccess) return false;
     const auto member = FindHostsMember(archive.Members(), ACompressedName);
     if (!member) return false;
     TPrivateTempFile temp;
@@ -64,7 +94,7 @@ bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, 
 }  // namespace
 
 bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std::string& AFileName,
-                    const std::string& ACompressedName, const std::string&, bool AAllowEncrypted,
+                    const std::string& ACompressedName, const std::string& APassword, bool AAllowEncrypted,
                     const TSourceFileOptions& AOptions) {
     std::error_code error;
     if (!AList || !AReader || !std::filesystem::is_regular_file(AFileName, error)) return false;
@@ -83,8 +113,9 @@ bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std:
             const auto bytes = ReadFileContent(AFileName);
             return bytes && AReader->LoadFromString(TFileCipher(AOptions.EncryptedHostsPassphrase).Decipher(*bytes));
         }
+        case TFileType::ftLzef:
+            return AAllowEncrypted && LoadEncryptedBackup(*AReader, AFileName, APassword, ACompressedName, AOptions);
         default:
-            // Password-protected backups (ftLzef) come with the backup formats.
             return false;
     }
 }

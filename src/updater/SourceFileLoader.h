@@ -18,8 +18,10 @@ struct TSourceFileOptions {
 };
 
 // False for a missing file, an unsupported type, an archive without a suitable member or one
-// that breaks the limits, or a failed read; never raises for what the file holds. APassword is
-// for password-protected backups, which this loader does not read yet.
+// that breaks the limits, or a failed read; never raises for what the file holds. A ZIP whose
+// central directory is damaged is read through its members' own headers. Only with
+// AAllowEncrypted: an older encrypted hosts file, and a password-protected backup opened with
+// APassword (the hosts text or archive it holds, taken as above).
 bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std::string& AFileName,
                     const std::string& ACompressedName, const std::string& APassword, bool AAllowEncrypted,
                     const TSourceFileOptions& AOptions = {});

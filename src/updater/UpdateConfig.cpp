@@ -78,6 +78,7 @@ class TConfigValues {
     }
     bool Has(std::string_view AKey) const { return FValues.contains(AsciiLower(AKey)); }
     int Integer(std::string_view AKey, int ADefault) const { return ReadInteger(Get(AKey)).value_or(ADefault); }
+    std::size_t Count() const { return FValues.size(); }
     bool Bool(std::string_view AKey, bool ADefault) const { return ReadStrictBool(Get(AKey)).value_or(ADefault); }
 
   private:
@@ -149,7 +150,9 @@ class TUpdateConfigFile {
         if (!ReadNextUpdate(AValues, *AManager.FNextAutoUpdate)) AManager.FNextAutoUpdate->SetUndefined();
         AManager.FFlushDNSAfterUpdateSuccess = AValues.Bool("flushdnsafterupdate", true);
 
-        const int count = AValues.Integer("sourcecount", 0);
+        // A source takes at least one line: a larger count (a damaged file) would only spin.
+        const int count = static_cast<int>(
+            std::min<std::int64_t>(AValues.Integer("sourcecount", 0), static_cast<std::int64_t>(AValues.Count())));
         for (int i = 0; i < count; ++i) ApplySource(AManager, AValues, i, version);
     }
 
@@ -162,7 +165,9 @@ class TUpdateConfigFile {
         TUpdateSource* source = id ? AManager.FindUpdate(*id) : AManager.GetSources(AManager.FindName(name));
         if (!source && !IsBlank(name) && !HasControlCharacters(name)) {
             const TGuid newId = id && !id->IsNull() && !AManager.FindUpdate(*id) ? *id : TGuid::Create();
-            source = AManager.Add(newId, name, "http://localhost/" + SourceKey(AIndex, ""), "", false, "");
+            // The provisional address the stored one replaces is the new identifier's, so that it
+            // never equals an address another record already set.
+            source = AManager.Add(newId, name, "http://localhost/" + newId.ToBareString(), "", false, "");
         }
         if (!source) return;
         source->SetName(name);
@@ -180,11 +185,10 @@ class TUpdateConfigFile {
         TLZTriState state;
         if (ReadTriState(value("imcm"), state)) source->SetImportComments(state);
         if (ReadTriState(value("imph"), state)) source->SetImportPossibleHijacks(state);
+        // The downloader stores tags only for origins without a Last-Modified (their stamps are
+        // the check's own time), so a stored tag is read back as it stands.
         source->SetCheckETag(value("etag"));
         source->SetCacheETag(value("cetag"));
-        // A Last-Modified stamp rules; tags matter only for origins without one.
-        if (!source->LastModified().Time->Undefined()) source->SetCheckETag("");
-        if (!source->CacheLastModified().Time->Undefined() && value("cetag").empty()) source->SetCacheETag("");
     }
 
     // Older files may hold a catalogue entry's former address; the entry then keeps its current one.

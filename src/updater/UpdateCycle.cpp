@@ -53,9 +53,11 @@ void TUpdateManager::Unlock() {
 }
 
 void TUpdateManager::WaitForTermination() {
+    // The worker ends only on the finish command, which the cycle sends from its message
+    // handlers: the messages are delivered here until the cycle has ended.
     while (FDownloaderTask) {
-        FDownloaderTask->Wait();
-        if (FDownloaderTask) FDownloaderTask->ProcessPending();
+        FDownloaderTask->WaitForMessages();
+        FDownloaderTask->ProcessPending();
     }
 }
 

@@ -22,7 +22,9 @@ std::string StringMember(const IVellJsonValuePtr& AObject, std::string_view ANam
 std::optional<std::vector<TImportExportSourceInfo>> ReadRecords(std::string_view AText) {
     IVellJsonValuePtr document;
     try {
-        document = TVellJson::Parse(AText);
+        // As a stream, so that the byte order mark the export writes (or UTF-16) is understood.
+        std::istringstream stream{std::string(AText)};
+        document = TVellJson::Parse(stream);
     } catch (const EJsonScanner&) {
         return std::nullopt;
     } catch (const EScannerError&) {

@@ -5,10 +5,12 @@
 
 #include "backup/LegacyBackup.h"
 #include "lib/crypto/CipherPassphrases.h"
+#include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/ClockTesting.h"
 #include "support/TempFolder.h"
+#include "updater/UpdaterHelper.h"
 
 namespace lodestar {
 namespace {
@@ -79,6 +81,45 @@ TEST_F(BackupCommands, BackUpListAndRestore) {
     EXPECT_EQ(HostsFolder(), (std::set<std::string>{"hosts", "hosts.bak"}));
     ASSERT_EQ(Run({"restore", Backups() + "hosts_31-12-2023_23-59-59.lz.enc"}), cecSuccess) << FErr.str();
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n0.0.0.0 ads.example tracker.example\n");
+}
+
+TEST_F(BackupCommands, RestoreBringsBackTheInstalledSources) {
+    // The installed dates of update.cfg as a new factory (a later lodestarctl) reads them.
+    const auto installed = [this](std::vector<std::pair<int, std::string>> ADates = {}) {
+        auto factory = MakeCtlFactory({FFolder.File("shared"), FFolder.File("user"), FFolder.File("hosts.d")}, FPlatform);
+        TUpdateManager& manager = GetUpdateManager(*factory, {});
+        for (const auto& [index, date] : ADates) manager.GetSources(index)->SetLastUpdateStr(date);
+        if (!ADates.empty()) {
+            EXPECT_TRUE(manager.SaveConfig());
+        }
+        std::vector<std::string> dates;
+        for (const auto& source : manager) dates.push_back(source->LastUpdate().Text);
+        return dates;
+    };
+    const std::string then = "Sun, 06 Nov 1994 08:49:37 GMT";
+    const std::string later = "Mon, 01 Jan 2024 10:00:00 GMT";
+    installed({{2, then}});
+    std::string compressed;
+    {
+        FixedClock clock(kNow);
+        ASSERT_EQ(Run({"backup"}), cecSuccess) << FErr.str();
+        compressed = FOut.str().substr(0, FOut.str().size() - 1);
+    }
+    {
+        FixedClock clock(kNow + 1000);
+        ASSERT_EQ(Run({"backup", "--encrypt"}), cecSuccess) << FErr.str();
+    }
+    const std::string enciphered = FOut.str().substr(0, FOut.str().size() - 1);
+    installed({{2, later}, {5, later}});
+
+    ASSERT_EQ(Run({"restore", compressed}), cecSuccess) << FErr.str();
+    std::vector<std::string> expected(8);
+    expected[2] = then;
+    EXPECT_EQ(installed(), expected);
+    // An older kind of backup stores no updater information: nothing counts as installed.
+    installed({{2, later}});
+    ASSERT_EQ(Run({"restore", enciphered}), cecSuccess) << FErr.str();
+    EXPECT_EQ(installed(), std::vector<std::string>(8));
 }
 
 TEST_F(BackupCommands, WritesToAGivenFileButNeverOverAnother) {

@@ -8,6 +8,7 @@
 
 #include "ctl/LodestarCtl.h"
 #include "lib/base/TextUtils.h"
+#include "platform/fake/FakeFileAccess.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
 #include "support/TestHttpServer.h"
@@ -100,6 +101,35 @@ TEST_F(UpdaterCommandsTest, ChecksWithoutInstalling) {
     EXPECT_EQ(Run({"sources", "unselect", id}), cecSuccess);
     EXPECT_EQ(Run({"check"}), cecInputOutput);  // the only check failed
     EXPECT_NE(FErr.str().find("Test AAAA: the answer could not be used"), std::string::npos) << FErr.str();
+}
+
+TEST_F(UpdaterCommandsTest, UserModeChangesNothingShared) {
+    const std::string id = "{AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEE1}";
+    ImportSource(id, FServer.Url("/fresh"));
+    const std::string shared = ReadFileBytes(FFolder.File("shared/update.cfg"));
+    // update.cfg may not be written: the platform's own folders, without --hosts-dir, as a user runs it.
+    auto access = std::make_shared<TFakeFileAccess>(FPlatform.FileAccess);
+    access->Deny(FFolder.File("shared/update.cfg"), TAccessCheck::acWriteFile);
+    FPlatform.FileAccess = access;
+    const auto runAsUser = [this](std::vector<std::string> AArguments) {
+        AArguments.insert(AArguments.end(), {"--shared-dir", FFolder.File("shared"), "--user-dir", FFolder.File("user")});
+        FOut.str("");
+        FErr.str("");
+        return RunLodestarCtl(AArguments, FOut, FErr, FPlatform);
+    };
+    const std::vector<std::vector<std::string>> changes = {
+        {"sources", "select", kMvps}, {"sources", "unselect", id}, {"sources", "import", FFolder.File("list.json")}};
+    for (const auto& arguments : changes) {
+        EXPECT_EQ(runAsUser(arguments), cecInputOutput) << arguments[1];
+        EXPECT_NE(FErr.str().find("user mode"), std::string::npos) << FErr.str();
+    }
+    EXPECT_EQ(runAsUser({"sources"}), cecSuccess);
+    // The check finds the update and never downloads it; only the user's file is written.
+    EXPECT_EQ(runAsUser({"check", "--download"}), cecFindings) << FErr.str();
+    EXPECT_EQ(FOut.str(), id + "\tTest AAAA\n");
+    EXPECT_EQ(ReadFileBytes(FFolder.File("shared/update.cfg")), shared);
+    EXPECT_TRUE(std::filesystem::exists(FFolder.File("user/update.cfg")));
+    for (const auto& request : FServer.Requests()) EXPECT_NE(request.Method, "GET");
 }
 
 TEST_F(UpdaterCommandsTest, TermCancelsTheCheckCleanly) {

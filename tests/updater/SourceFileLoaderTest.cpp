@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "lib/crypto/FileCipher.h"
 #include "support/ArchiveTesting.h"
 #include "support/HostsListTesting.h"
+#include "support/LzefTesting.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {
@@ -27,11 +30,13 @@ class SourceFileLoaderTest : public ::testing::Test {
 
     // The lines loaded from a file of these bytes, or nothing when the load fails.
     std::optional<std::vector<std::string>> Load(std::string_view ABytes, const std::string& ACompressedName = "",
-                                                 bool AAllowEncrypted = false, TSourceFileOptions AOptions = {}) {
+                                                 bool AAllowEncrypted = false, TSourceFileOptions AOptions = {},
+                                                 const std::string& APassword = "") {
         const std::string file = FFiles.Write("source", ABytes);
         THostsItemList list(hlmImport);
         THostsFileDefaultReader reader;
-        if (!LoadSourceFile(&list, &reader, file, ACompressedName, "", AAllowEncrypted, AOptions)) return std::nullopt;
+        if (!LoadSourceFile(&list, &reader, file, ACompressedName, APassword, AAllowEncrypted, AOptions))
+            return std::nullopt;
         return Lines(list);
     }
 
@@ -97,6 +102,56 @@ TEST_F(SourceFileLoaderTest, HostileArchivesAreRefused) {
     std::string corrupt = MakeTestArchive(TTestArchive::Zip, {{"hosts", std::string(5000, 'x')}});
     corrupt.resize(corrupt.size() / 2);
     EXPECT_FALSE(Load(corrupt));
+}
+
+TEST_F(SourceFileLoaderTest, AZipWithoutItsCentralDirectoryIsReadFromItsLocalHeaders) {
+    // A download cut short keeps its members' own headers; the directory at the end is gone.
+    const std::string whole =
+        MakeTestArchive(TTestArchive::Zip, {{"readme.txt", "see hosts\n"}, {"hosts", "0.0.0.0 cut.example\n"}});
+    const std::size_t directory = whole.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    EXPECT_EQ(Load(whole.substr(0, directory + 10)), One("0.0.0.0 cut.example"));
+    std::string zeroed = whole;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(directory), zeroed.end(), '\0');
+    EXPECT_EQ(Load(zeroed), One("0.0.0.0 cut.example"));
+    // Cut inside the member it needs: nothing.
+    EXPECT_FALSE(Load(whole.substr(0, whole.find("hosts") + 20)));
+    // The limits hold for what the local headers lead to, as for the directory's.
+    TSourceFileOptions small;
+    small.MaxListSize = 1 << 20;
+    const std::string bomb = MakeTestArchive(TTestArchive::Zip, {{"pad", std::string(16 << 20, '0')}, {"hosts", "x"}});
+    EXPECT_FALSE(Load(bomb.substr(0, bomb.find("PK\x01\x02")), "", false, small));
+}
+
+TEST_F(SourceFileLoaderTest, PasswordProtectedBackupsOnlyWhereAllowed) {
+    const std::string text = "0.0.0.0 protected.example\n";
+    const std::string zip = MakeTestArchive(TTestArchive::Zip, {{"HOSTS", text}});
+    struct TCase {
+        const char* Name;
+        std::string File;
+        bool Allowed;
+        std::string Password;
+        bool Loads;
+    };
+    const TCase cases[] = {
+        {"text", MakeLzef(THashAlgorithm::haSha1, 1, "secret", text), true, "secret", true},
+        {"an archive inside", MakeLzef(THashAlgorithm::haSha256, 4, "secret", zip), true, "secret", true},
+        {"not allowed", MakeLzef(THashAlgorithm::haSha1, 1, "secret", text), false, "secret", false},
+        {"wrong password", MakeLzef(THashAlgorithm::haSha1, 1, "secret", text), true, "Secret", false},
+        {"no password", MakeLzef(THashAlgorithm::haSha1, 1, "secret", text), true, "", false},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto lines = Load(test.File, "", test.Allowed, {}, test.Password);
+        EXPECT_EQ(lines.has_value(), test.Loads);
+        if (test.Loads) {
+            EXPECT_EQ(lines, One("0.0.0.0 protected.example"));
+        }
+    }
+    // Over the size limit once deciphered.
+    TSourceFileOptions small;
+    small.MaxListSize = 1000;
+    EXPECT_FALSE(Load(MakeLzef(THashAlgorithm::haSha1, 1, "secret", std::string(2000, '#')), "", true, small, "secret"));
 }
 
 TEST_F(SourceFileLoaderTest, OlderEncryptedHostsOnlyWhereAllowed) {

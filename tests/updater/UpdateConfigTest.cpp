@@ -108,7 +108,9 @@ TEST_F(UpdateConfigTest, EveryFieldSurvivesARoundTrip) {
     EXPECT_EQ(remote->HostsFileCompressedName(), "x/HOSTS");
     EXPECT_EQ(remote->ImportComments(), htsDisabled);
     EXPECT_EQ(remote->ImportPossibleHijacks(), htsDefault);
-    EXPECT_EQ(remote->CheckETag(), "");  // a readable Last-Modified rules
+    // Tags come back beside a readable stamp: an origin without Last-Modified has its check's time.
+    EXPECT_EQ(remote->CheckETag(), "\"e1\"");
+    EXPECT_EQ(remote->CacheETag(), "\"e0\"");
     const TUpdateSource* local = manager->GetSources(9);
     EXPECT_TRUE(local->IsLocal());
     EXPECT_EQ(local->FileName(), "/srv/lists/hosts");
@@ -187,6 +189,21 @@ TEST_F(UpdateConfigTest, CacheFileNamesAreBareIdentifiersOfRemoteSources) {
     EXPECT_TRUE(manager->GetSources(2)->FileName().starts_with(Folders.Shared()));
 }
 
+TEST_F(UpdateConfigTest, OddRecordsLoseNoSourceAndDoNotStall) {
+    // A record's address may equal the placeholder another record is added with; a damaged
+    // count may be far beyond the lines the file holds.
+    Folders.WriteConfig(
+        "id=1\r\nversion=50000003\r\nsourcecount=2000000000\r\n"
+        "source00name=First\r\nsource00url=http://localhost/source01\r\n"
+        "source01name=Second\r\nsource01url=http://example.org/2\r\n");
+    auto manager = Folders.MakeManager(false);
+    ASSERT_TRUE(manager->Reload());
+    ASSERT_EQ(manager->Count(), 2);
+    EXPECT_EQ(manager->GetSources(0)->URL(), "http://localhost/source01");
+    EXPECT_EQ(manager->GetSources(1)->Name(), "Second");
+    EXPECT_EQ(manager->GetSources(1)->URL(), "http://example.org/2");
+}
+
 TEST_F(UpdateConfigTest, OldFilesMoveCatalogueAddressesAndCacheStamps) {
     Folders.WriteConfig(
         "id=1\r\nversion=40000000\r\nsourcecount=2\r\n"
@@ -231,6 +248,12 @@ TEST_F(UpdateConfigTest, ExportAndImport) {
     EXPECT_EQ(manager->GetSources(8)->HostsFileCompressedName(), "H");
     EXPECT_TRUE(manager->GetSources(8)->UseUpdate());
     EXPECT_EQ(manager->GetSources(0)->URL(), OfficialUpdateSources()[0].Url);
+
+    // What the export writes (UTF-8 with a byte order mark) imports.
+    TUpdateSourceImporter dates(manager.get(), nullptr);
+    dates.SetOptions({usioImportSourceDate});
+    ASSERT_TRUE(dates.Import(exported.str()));
+    EXPECT_EQ(manager->GetSources(1)->LastUpdate().Text, "Sun, 06 Nov 1994 08:49:37 GMT");
 
     importer.SetOptions({usioUpdateExistingSourcesInfo, usioImportSourceDate});
     ASSERT_TRUE(importer.Import(document));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 
 #include "support/TestHttpServer.h"
@@ -9,47 +8,6 @@
 
 namespace lodestar {
 namespace {
-
-// A worker that answers from the test's script instead of the network.
-struct TScript {
-    std::string Stamp = "Sun, 06 Nov 1994 08:49:37 GMT";
-    std::set<std::string> FailingUrls;
-    std::vector<int> Commands;
-};
-
-class TScriptedWorker final : public ITaskWorker {
-  public:
-    explicit TScriptedWorker(TScript& AScript) : FScript(AScript) {}
-
-    void Execute(TTaskContext& AContext) override {
-        while (const auto message = AContext.Receive()) {
-            FScript.Commands.push_back(message->Code);
-            if (message->Code == dmFinish) return;
-            const bool check = message->Code == dmCheck;
-            AContext.Send(check ? dmCheckBegin : dmDownloadBegin);
-            for (const auto& info : std::any_cast<const TUpdateSourceInfoList&>(message->Value)) {
-                if (AContext.IsCancelled()) break;
-                AContext.Send(check ? dmCheckSource : dmDownloadSource, info->Id);
-                if (FScript.FailingUrls.contains(info->Url)) {
-                    AContext.Send(check ? dmCheckSourceError : dmDownloadSourceError,
-                                  TReportUpdateFailure{info->Id, uecHttpStatus, 404});
-                    continue;
-                }
-                if (check && !info->IsLocal) info->LastModified.Time->SetInternetTime(FScript.Stamp);
-                if (check && !info->IsLocal) info->LastModified.Text = FScript.Stamp;
-                if (!check) {
-                    info->CacheLastModified = info->LastModified;
-                    std::ofstream(info->FileNameNew()) << "0.0.0.0 x.example\n";
-                }
-                AContext.Send(check ? dmCheckSourceDone : dmDownloadSourceDone, info);
-            }
-            AContext.Send(check ? dmCheckEnd : dmDownloadEnd);
-        }
-    }
-
-  private:
-    TScript& FScript;
-};
 
 // Records the cycle's events, with the manager's status at each.
 struct TRecorder : IUpdatesReadyHandler {
@@ -210,6 +168,25 @@ TEST_F(UpdateCycleTest, CancelWhileInstallingIsIgnored) {
     RunCycle();
     EXPECT_EQ(Recorder->Events.back(), "end");
     EXPECT_FALSE(Manager->Canceled());
+}
+
+TEST_F(UpdateCycleTest, WaitForTerminationRunsTheCycleToItsEnd) {
+    // Without Cancel the worker waits for the cycle's next command, which only delivered
+    // messages bring: waiting must deliver them.
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "running");
+        SetUp();
+        Script = {};
+        ASSERT_TRUE(Manager->CheckForUpdates(kUpdateByUser, true));
+        if (cancel) Manager->Cancel();
+        Manager->WaitForTermination();
+        EXPECT_FALSE(Manager->UpdaterIsRunning());
+        EXPECT_EQ(Manager->Status(), umsIdle);
+        EXPECT_EQ(Manager->UserData(), 0u);
+        EXPECT_EQ(Recorder->Events.back(), cancel ? "end:canceled" : "end");
+        EXPECT_EQ(std::count(Recorder->Events.begin(), Recorder->Events.end(), "install"), cancel ? 0 : 1);
+        Manager->WaitForTermination();  // idle: returns at once
+    }
 }
 
 TEST_F(UpdateCycleTest, AChangedLocalSourceNeedsNoDownload) {

@@ -3,7 +3,9 @@
 // updater's tests.
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "lib/crypto/FileCipher.h"
@@ -11,6 +13,7 @@
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
+#include "updater/DownloaderWorker.h"
 #include "updater/UpdateCatalogue.h"
 #include "updater/UpdateManager.h"
 
@@ -51,6 +54,47 @@ class TUpdaterFolders {
     TTempFolder Folder;
     std::shared_ptr<TQueueDispatcher> Dispatcher = std::make_shared<TQueueDispatcher>();
     std::shared_ptr<TFakeFileAccess> Access = std::make_shared<TFakeFileAccess>(MakeLinuxFileAccess());
+};
+
+// A worker that answers from the test's script instead of the network.
+struct TScript {
+    std::string Stamp = "Sun, 06 Nov 1994 08:49:37 GMT";
+    std::set<std::string> FailingUrls;
+    std::vector<int> Commands;
+};
+
+class TScriptedWorker final : public ITaskWorker {
+  public:
+    explicit TScriptedWorker(TScript& AScript) : FScript(AScript) {}
+
+    void Execute(TTaskContext& AContext) override {
+        while (const auto message = AContext.Receive()) {
+            FScript.Commands.push_back(message->Code);
+            if (message->Code == dmFinish) return;
+            const bool check = message->Code == dmCheck;
+            AContext.Send(check ? dmCheckBegin : dmDownloadBegin);
+            for (const auto& info : std::any_cast<const TUpdateSourceInfoList&>(message->Value)) {
+                if (AContext.IsCancelled()) break;
+                AContext.Send(check ? dmCheckSource : dmDownloadSource, info->Id);
+                if (FScript.FailingUrls.contains(info->Url)) {
+                    AContext.Send(check ? dmCheckSourceError : dmDownloadSourceError,
+                                  TReportUpdateFailure{info->Id, uecHttpStatus, 404});
+                    continue;
+                }
+                if (check && !info->IsLocal) info->LastModified.Time->SetInternetTime(FScript.Stamp);
+                if (check && !info->IsLocal) info->LastModified.Text = FScript.Stamp;
+                if (!check) {
+                    info->CacheLastModified = info->LastModified;
+                    std::ofstream(info->FileNameNew()) << "0.0.0.0 x.example\n";
+                }
+                AContext.Send(check ? dmCheckSourceDone : dmDownloadSourceDone, info);
+            }
+            AContext.Send(check ? dmCheckEnd : dmDownloadEnd);
+        }
+    }
+
+  private:
+    TScript& FScript;
 };
 
 }  // namespace lodestar

@@ -39,8 +39,9 @@ class TArchiveReader::TPass {
     TArchiveResult Start() {
         FArchive = archive_read_new();
         if (!FArchive) return TArchiveResult::arCannotOpen;
-        const int supported = FFormat == TArchiveFormat::afZip ? archive_read_support_format_zip_seekable(FArchive)
-                                                                : archive_read_support_format_7zip(FArchive);
+        const int supported = FFormat == TArchiveFormat::afZip           ? archive_read_support_format_zip_seekable(FArchive)
+                              : FFormat == TArchiveFormat::afZipStreamed ? archive_read_support_format_zip_streamable(FArchive)
+                                                                         : archive_read_support_format_7zip(FArchive);
         if (supported != ARCHIVE_OK || archive_read_set_read_callback(FArchive, &ReadCallback) != ARCHIVE_OK ||
             archive_read_set_seek_callback(FArchive, &SeekCallback) != ARCHIVE_OK ||
             archive_read_set_skip_callback(FArchive, &SkipCallback) != ARCHIVE_OK ||
@@ -79,8 +80,9 @@ class TArchiveReader::TPass {
     }
 
     // Passes over the current member's data. A ZIP member is skipped through the central
-    // directory without inflating; 7z data in a solid block has to be decompressed anyway, so
-    // it is read and counted rather than left to an unbounded skip.
+    // directory without inflating; 7z data in a solid block, and streamed ZIP data whose length
+    // only its end tells, have to be decompressed anyway, so they are read and counted rather
+    // than left to an unbounded skip.
     TArchiveResult Skip() {
         if (FFormat != TArchiveFormat::afZip) return Read(FBudget, nullptr);
         return archive_read_data_skip(FArchive) == ARCHIVE_OK ? TArchiveResult::arSuccess : Failure();
@@ -203,6 +205,10 @@ TArchiveResult TArchiveReader::List(std::stop_token AStop) {
         FMembers.push_back(MemberOf(entry));
         result = pass.Skip();
     }
+    // Read through its local headers, a ZIP is damaged somewhere after the members found so far
+    // (where the directory was cut off, say); those members are still there to be extracted.
+    if (result == TArchiveResult::arDamaged && FFormat == TArchiveFormat::afZipStreamed && !FMembers.empty())
+        return TArchiveResult::arSuccess;
     if (result != TArchiveResult::arSuccess) FMembers.clear();
     return result;
 }

@@ -19,7 +19,10 @@
 namespace lodestar {
 
 enum class TArchiveFormat {
-    afZip,   // through its central directory: listing never inflates
+    afZip,          // through its central directory: listing never inflates
+    afZipStreamed,  // through the local headers, for a ZIP whose central directory is damaged or
+                    // missing (a cut download): the members up to the damage; listing inflates,
+                    // within the limits
     af7Zip,
 };
 

@@ -24,29 +24,24 @@ std::uint32_t Finish(std::uint32_t hash) {
     return hash ^ (hash >> 15);
 }
 
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // ASCII text widens to UTF-16LE as each byte followed by a zero byte, so the blocks can be
-// formed directly from pairs of characters without building the wide text.
-std::uint32_t HashAsciiAsUtf16LE(std::string_view text) {
+// formed directly from pairs of characters without building the wide text. False, at the first
+// byte outside ASCII, for any other text.
+bool HashAsciiAsUtf16LE(std::string_view text, std::uint32_t& result) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::uint32_t hash = static_cast<std::uint32_t>(text.size() * 2);
     std::size_t i = 0;
     for (; i + 2 <= text.size(); i += 2) {
-        const std::uint32_t block =
-            static_cast<unsigned char>(text[i]) |
-            (static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + 1])) << 16);
-        hash = MixBlock(hash, block);
+        if ((bytes[i] | bytes[i + 1]) >= 0x80) return false;
+        hash = MixBlock(hash, bytes[i] | (static_cast<std::uint32_t>(bytes[i + 1]) << 16));
     }
     if (i < text.size()) {
-        hash ^= static_cast<unsigned char>(text[i]);
+        if (bytes[i] >= 0x80) return false;
+        hash ^= bytes[i];
         hash *= kMultiplier;
     }
-    return Finish(hash);
+    result = Finish(hash);
+    return true;
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ std::uint32_t MurmurHash2(const void* data, std::size_t length, std::uint32_t se
 }
 
 std::int32_t HashUtf16LE(std::string_view utf8) {
-    if (IsAscii(utf8)) return static_cast<std::int32_t>(HashAsciiAsUtf16LE(utf8));
+    if (std::uint32_t hash; HashAsciiAsUtf16LE(utf8, hash)) return static_cast<std::int32_t>(hash);
     std::vector<unsigned char> wide;
     wide.reserve(utf8.size() * 2);
     const auto push = [&](std::uint32_t unit) {

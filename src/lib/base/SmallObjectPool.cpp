@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "lib/base/HugePages.h"
 
@@ -49,6 +51,22 @@ std::byte* MapSlab(std::size_t size) {
     return slab;
 }
 
+// Model objects come and go a million at a time, nearly always on one thread: this lock costs one
+// atomic exchange when nobody else holds it (a mutex costs two calls and two), and a thread that
+// finds it held yields to the holder, whose work under it is a few instructions.
+class TSpinLock {
+  public:
+    void lock() noexcept {
+        while (FLocked.exchange(true, std::memory_order_acquire)) {
+            while (FLocked.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { FLocked.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> FLocked{false};
+};
+
 struct FreeBlock {
     FreeBlock* FNext;
 };
@@ -56,7 +74,7 @@ struct FreeBlock {
 class Pool {
   public:
     void* Allocate(std::size_t sizeClass) {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(FLock);
         FBytesInUse += (sizeClass + 1) * kGranule;
         FreeBlock*& head = FFree[sizeClass];
         if (head) {
@@ -73,7 +91,7 @@ class Pool {
     }
 
     void Free(void* block, std::size_t sizeClass) noexcept {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(FLock);
         FBytesInUse -= (sizeClass + 1) * kGranule;
         auto* freed = static_cast<FreeBlock*>(block);
         freed->FNext = FFree[sizeClass];
@@ -81,7 +99,7 @@ class Pool {
     }
 
     std::size_t BytesInUse() {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(FLock);
         return FBytesInUse;
     }
 
@@ -94,7 +112,7 @@ class Pool {
         FNextSlabSize = std::min(FNextSlabSize * 2, kLargestSlabSize);
     }
 
-    std::mutex FMutex;
+    TSpinLock FLock;
     std::array<FreeBlock*, kClassCount> FFree{};
     std::size_t FNextSlabSize = kFirstSlabSize;
     std::byte* FSlabCursor = nullptr;

@@ -1,8 +1,28 @@
 #include "lib/base/TextUtils.h"
 
 #include <algorithm>
+#include <array>
 
 namespace lodestar {
+namespace {
+
+// An ASCII byte is a whole character.
+constexpr bool IsAsciiByte(unsigned char byte) {
+    return byte < 0x80;
+}
+
+constexpr bool IsAsciiWhitespace(unsigned char byte) {
+    return byte == ' ' || (byte >= 9 && byte <= 13);
+}
+
+// The ASCII bytes that continue a token.
+constexpr std::array<bool, 256> kAsciiTokenBytes = [] {
+    std::array<bool, 256> table{};
+    for (unsigned byte = 0; byte < 0x80; ++byte) table[byte] = !IsAsciiWhitespace(static_cast<unsigned char>(byte));
+    return table;
+}();
+
+}  // namespace
 
 bool IsUnicodeWhitespace(char32_t c) {
     if (c == U' ' || (c >= 9 && c <= 13)) return true;
@@ -61,7 +81,7 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
 
 std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) return (lead == ' ' || (lead >= 9 && lead <= 13)) ? 1 : 0;
+    if (IsAsciiByte(lead)) return IsAsciiWhitespace(lead) ? 1 : 0;
     // A byte outside a well-formed sequence (a continuation byte such as the A0 of "à" among
     // them) is no character, so no white space.
     std::size_t next = pos;
@@ -70,16 +90,35 @@ std::size_t WhitespaceLengthAt(std::string_view text, std::size_t pos) {
 }
 
 bool TWhitespaceTokens::Next(std::string_view& token) {
-    while (FPos < FText.size()) {
-        const std::size_t space = WhitespaceLengthAt(FText, FPos);
+    // Hosts lines are mostly ASCII, told apart without decoding.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(FText.data());
+    const std::size_t size = FText.size();
+    std::size_t pos = FPos;
+    while (pos < size) {
+        if (IsAsciiByte(bytes[pos])) {
+            if (!IsAsciiWhitespace(bytes[pos])) break;
+            ++pos;
+            continue;
+        }
+        const std::size_t space = WhitespaceLengthAt(FText, pos);
         if (space == 0) break;
-        FPos += space;
+        pos += space;
     }
-    if (FPos >= FText.size()) return false;
-    const std::size_t start = FPos;
+    if (pos >= size) {
+        FPos = pos;
+        return false;
+    }
+    const std::size_t start = pos;
     // Whole characters at a time, so that a token never ends inside one.
-    while (FPos < FText.size() && WhitespaceLengthAt(FText, FPos) == 0) DecodeUtf8(FText, FPos);
-    token = FText.substr(start, FPos - start);
+    for (;;) {
+        std::size_t end = pos;
+        while (end < size && kAsciiTokenBytes[bytes[end]]) ++end;
+        pos = end;
+        if (pos == size || IsAsciiByte(bytes[pos]) || WhitespaceLengthAt(FText, pos) != 0) break;
+        DecodeUtf8(FText, pos);
+    }
+    FPos = pos;
+    token = FText.substr(start, pos - start);
     return true;
 }
 

@@ -23,6 +23,7 @@ struct TTaskState {
     std::mutex Lock;
     std::condition_variable_any RoomFreed;
     std::condition_variable_any InboxFilled;
+    std::condition_variable_any OutboxFilled;  // a message or the end waits for the owner
     std::deque<TTaskMessage> Outbox;
     std::deque<TTaskMessage> Inbox;
     bool Finished = false;
@@ -82,6 +83,7 @@ void TTaskContext::Send(int ACode, std::any AValue) {
         FState->RoomFreed.wait(lock, FToken, [this] { return FState->Outbox.size() < FState->Capacity; });
         FState->Outbox.push_back({ACode, std::move(AValue)});
     }
+    FState->OutboxFilled.notify_all();
     PostDelivery(FState);
 }
 
@@ -119,6 +121,7 @@ TTask::TTask(std::shared_ptr<ITaskDispatcher> ADispatcher, std::unique_ptr<ITask
             state->Finished = true;
             state->End = std::move(end);
         }
+        state->OutboxFilled.notify_all();
         PostDelivery(state);
     });
 }
@@ -131,6 +134,11 @@ TTask::~TTask() {
 
 void TTask::Wait() {
     if (FThread.joinable()) FThread.join();
+}
+
+void TTask::WaitForMessages() {
+    std::unique_lock lock(FState->Lock);
+    FState->OutboxFilled.wait(lock, [this] { return !FState->Outbox.empty() || FState->Finished; });
 }
 
 void TTask::ProcessPending() {

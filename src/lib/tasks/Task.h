@@ -99,6 +99,11 @@ class TTask {
     // first, since nothing is delivered while the owner waits.
     void Wait();
 
+    // Blocks until a message waits for ProcessPending or the worker has returned; for an owner
+    // that drives the task to its end on its own thread, where waiting alone would never deliver
+    // the messages the worker needs answered.
+    void WaitForMessages();
+
     // Delivers now, on the calling thread, the messages that have arrived and, once the worker
     // has returned, the end.
     void ProcessPending();
