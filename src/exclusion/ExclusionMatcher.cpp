@@ -126,17 +126,13 @@ void TExclusionMatcher::CombineExpressions(const std::vector<IExclusionItemPtr>&
 bool TExclusionMatcher::MatchesExpression(std::string_view AHost) const {
     const auto matches = [&](const IExclusionItemPtr& item) { return item->Matches(AHost); };
     if (FCombined) {
-        switch (FCombined->Test(AHost)) {
-            case TExclusionRegex::rrMatch:
-                return true;
-            case TExclusionRegex::rrNoMatch:
-                break;
-            case TExclusionRegex::rrFailed:
-                // One expression's runaway must not hide another's match.
-                if (std::any_of(FCombinedExpressions.begin(), FCombinedExpressions.end(), matches))
-                    return true;
-                break;
-        }
+        // The combined expression settles "no match" for most names at once. A match, or a limit
+        // it hit, is settled rule by rule: a runaway rule that hits its limit alone counts as no
+        // match, and inside the alternation it could have run out of steps sooner or later than
+        // alone, so only the rules alone give the answer every other path gives.
+        if (FCombined->Test(AHost) != TExclusionRegex::rrNoMatch &&
+            std::any_of(FCombinedExpressions.begin(), FCombinedExpressions.end(), matches))
+            return true;
     }
     return std::any_of(FSeparateExpressions.begin(), FSeparateExpressions.end(), matches);
 }

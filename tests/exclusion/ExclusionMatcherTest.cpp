@@ -41,6 +41,18 @@ TEST(ExclusionMatcher, AnswersAsTheRulesOneByOne) {
     EXPECT_LT(matched, total - total / 10);
 }
 
+// A rule that runs out of steps alone counts as no match; inside the shared alternation the
+// same name can reach a match before the limit. The answer must still be the rules' own.
+TEST(ExclusionMatcher, ARuleThatHitsItsLimitAloneAnswersAsAlone) {
+    TExclusionList list;
+    list.AddExclusion("(a+)+$", eifPcre);
+    list.AddExclusion("(.*a){8}", eifPcre);
+    const TExclusionMatcher matcher(list);
+    const std::string name = "aaaaa\x9F\x9E\x9E\x9E\x9E\x9E\x9E\xA3" "aaaaaaaaaa\xE1" "aaaaaaaa\x06";
+    const bool byRules = list.Match(0, name) || list.Match(1, name);
+    EXPECT_EQ(matcher.Matches(name), byRules);
+}
+
 TEST(ExclusionMatcher, EmptyListMatchesNothing) {
     EXPECT_FALSE(TExclusionMatcher(TExclusionList()).Matches("ads.example"));
 }
