@@ -10,6 +10,7 @@
 #include "ctl/LodestarCtl.h"
 #include "lib/time/VellClock.h"
 #include "platform/UserFiles.h"
+#include "settings/HostsChangeFlush.h"
 
 namespace lodestar {
 namespace {
@@ -140,13 +141,8 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));
     if (!restore.Parsed) return Fail(AContext, file, "its hosts text is empty or does not read to its end");
     if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
-    // As after every change of the system hosts file: the caches in front of it would hide it.
-    const auto& flusher = factory->Platform().DnsCacheFlusher;
-    if (factory->GetSettings().Global().FlushDNSAfterRestoreBackup() && flusher) {
-        for (const std::string& line : flusher->FlushDnsCaches(false).Lines()) {
-            AContext.Err << "lodestarctl: " << line << '\n';
-        }
-    }
+    if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcRestored))
+        for (const std::string& line : flush->Lines()) AContext.Err << "lodestarctl: " << line << '\n';
     return cecSuccess;
 }
 

@@ -299,7 +299,10 @@ void TMainWindowController::EnableOrDisable() {
         const THostsFileState target = hostsFile->GetState() == hfsEnabled ? hfsDisabled : hfsEnabled;
         switched = hostsFile->SetState(target, error, 3, 500ms);
     }
-    if (switched) return RefreshStatus();
+    if (switched) {
+        FFlushTask = StartFlushAfterHostsChange(FFactory, THostsChange::hcSwitched, FSeams.Dispatcher);
+        return RefreshStatus();
+    }
     Fail("Operation failed.", error ? "Error message: " + error.message() : std::string());
     RefreshStatus();
 }
@@ -464,7 +467,9 @@ void TMainWindowController::Shutdown(bool AUserPresent) {
         hostsFile->GetEnabled())
         return;
     if (HostsWritable()) {
-        hostsFile->SetEnabled(true);
+        std::error_code error;
+        // The program ends: the flush is waited for here rather than left to the destructor.
+        if (hostsFile->SetState(hfsEnabled, error)) FlushAfterHostsChange(FFactory, THostsChange::hcSwitched);
         return;
     }
     // Without the right to write it, the file stays off: say so rather than leave it silently.

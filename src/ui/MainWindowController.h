@@ -20,6 +20,7 @@
 #include "core/HostnameCounter.h"
 #include "platform/Elevation.h"
 #include "platform/SingleInstance.h"
+#include "settings/HostsChangeFlush.h"
 #include "settings/LodestarFactory.h"
 #include "ui/MessagePresenter.h"
 #include "ui/ProgramLauncher.h"
@@ -156,6 +157,7 @@ class TMainWindowController {
     std::unique_ptr<IVellTimer> FShowDialogTimer;
     std::unique_ptr<IStartedProcess> FElevatedStart;
     std::unique_ptr<IVellTimer> FElevationTimer;
+    std::unique_ptr<TTask> FFlushTask;  // the flush after a switch; a later one waits for it
     bool FShutDown = false;
 };
 

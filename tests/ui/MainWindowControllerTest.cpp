@@ -224,6 +224,9 @@ class TMainWindowControllerTest : public QObject {
         QVERIFY(!Exists(harness.DisabledFile()));
         QCOMPARE(Q(controller.State().StatusText), QString("Hosts file is enabled."));
         QCOMPARE(Q(controller.State().EnableButtonHint), QString("Disable Hosts (Ctrl+H)"));
+        // Each switch flushes the DNS caches, without asking for rights, on a task of its own.
+        QVERIFY(QTest::qWaitFor([&] { return harness.Flusher->Calls().size() == 2; }, 20000));
+        QCOMPARE(harness.Flusher->Calls(), std::vector<bool>({false, false}));
         // Not writable: nothing happens, and nothing is said.
         harness.DenyWriting();
         controller.Execute("EnableHosts2");
@@ -482,6 +485,7 @@ class TMainWindowControllerTest : public QObject {
         auto& controller = harness.CreateController(writeNothing);
         controller.Shutdown(userPresent);
         QCOMPARE(!Exists(harness.DisabledFile()), enabledAfter);
+        QCOMPARE(harness.Flusher->Calls().size(), std::size_t(enabledAfter));
         const bool messaged = !harness.Messages->Shown.empty();
         const bool written = harness.Diagnostics.str().find("stays disabled") != std::string::npos;
         QCOMPARE(messaged || written, told);

@@ -64,6 +64,7 @@ TUiHarness::TUiHarness(const std::string& AHostsText) {
     TPlatform platform = MakeLinuxPlatform(HostsFolder());
     Access = std::make_shared<TFakeFileAccess>(platform.FileAccess);
     platform.FileAccess = Access;
+    platform.DnsCacheFlusher = Flusher;
     TDataFolders folders{.SharedData = Temp.File("shared") + "/",
                          .UserData = Temp.File("user") + "/",
                          .DefaultBackup = Temp.File("shared") + "/backups/",

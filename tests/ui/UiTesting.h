@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/fake/FakeElevation.h"
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/fake/FakeSingleInstance.h"
@@ -94,6 +95,7 @@ class TUiHarness {
 
     TTempFolder Temp;
     std::shared_ptr<TFakeFileAccess> Access;
+    std::shared_ptr<TFakeDnsCacheFlusher> Flusher = std::make_shared<TFakeDnsCacheFlusher>();
     std::shared_ptr<TLodestarFactory> Factory;
     std::shared_ptr<TScriptedPresenter> Messages = std::make_shared<TScriptedPresenter>();
     std::shared_ptr<TFakeWindowOpener> Windows = std::make_shared<TFakeWindowOpener>();
