@@ -79,7 +79,7 @@ void TFileCipher::RunCbc(bool AEncipher, const TBlock& AChain, const std::uint8_
     for (std::size_t offset = 0; offset < ALength; offset += kSlice) {
         const std::size_t length = std::min(kSlice, ALength - offset);
         // Deciphering may write over its own input: the next chain block is taken first.
-        TBlock next;
+        TBlock next{};
         if (!AEncipher) std::copy_n(AInput + offset + length - kBlockSize, kBlockSize, next.begin());
         RunAes(mode, AEncipher, FKey.data(), chain.data(), AInput + offset, length, AOutput + offset);
         if (AEncipher) std::copy_n(AOutput + offset + length - kBlockSize, kBlockSize, next.begin());
