@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/MainWindowController.h"
+
 namespace lodestar {
 
 const char* const kAppHelp =
@@ -25,6 +27,8 @@ const char* const kAppHelp =
     "  --shared-dir DIR    the shared data folder instead of /var/lib/lodestar\n"
     "  --user-dir DIR      the user data folder instead of ~/.config/lodestar\n"
     "  --runtime-dir DIR   where the single-instance sockets live instead of $XDG_RUNTIME_DIR\n"
+    "  --enable-hosts      enable a disabled hosts file, flush the DNS caches and end (what\n"
+    "                      Lodestar runs as administrator when it ends with the file disabled)\n"
     "\n"
     "A second start hands its switches to the running Lodestar and brings it to the front.\n";
 
@@ -37,6 +41,10 @@ bool ParseAppOptions(std::vector<std::string> AWords, TAppOptions& AOptions, std
         const std::string& word = AWords[i];
         if (word == "--help") {
             AOptions.Help = true;
+            continue;
+        }
+        if (word == kEnableHostsOption) {
+            AOptions.EnableHosts = true;
             continue;
         }
         std::string* target = nullptr;

@@ -12,6 +12,7 @@ namespace lodestar {
 
 struct TAppOptions {
     bool Help = false;
+    bool EnableHosts = false;    // --enable-hosts: enable the hosts file and end (run as root on exit)
     std::string Screenshot;      // --screenshot FILE
     std::string Window = "main"; // --window NAME
     TCtlDataFolders Folders;     // --hosts-dir, --shared-dir, --user-dir

@@ -13,11 +13,13 @@
 
 #include "app/AppOptions.h"
 #include "app/MainWindowRun.h"
+#include "app/SessionEnd.h"
 #include "lib/cmdline/VellCommandLine.h"
 #include "platform/DataFolders.h"
 #include "platform/Processes.h"
 #include "platform/SingleInstance.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "settings/HostsChangeFlush.h"
 #include "ui/ShowDialog.h"
 #include "ui/UiDispatcher.h"
 
@@ -89,6 +91,22 @@ int RunScreenshot(const TAppOptions& options, int argc, char** argv) {
     return 0;
 }
 
+// Run as root by a Lodestar that may not write the hosts file and ends with it disabled. Exit 0
+// when the file is enabled afterwards, 3 when it could not be.
+int EnableHostsFile(const TAppOptions& options) {
+    auto factory = MakeCtlFactory(options.Folders, MakeLinuxPlatform());
+    const auto hostsFile = factory->GetHostsFile();
+    if (hostsFile->GetEnabled()) return 0;
+    std::error_code error;
+    if (!hostsFile->SetState(hfsEnabled, error)) {
+        std::cerr << "lodestar: the hosts file could not be enabled" << (error ? ": " + error.message() : "") << "\n";
+        return 3;
+    }
+    if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcSwitched))
+        for (const std::string& line : flush->Lines()) std::cerr << "lodestar: " << line << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunLodestar(int argc, char** argv) {
@@ -103,6 +121,7 @@ int RunLodestar(int argc, char** argv) {
         return 0;
     }
     if (!options.Screenshot.empty()) return RunScreenshot(options, argc, argv);
+    if (options.EnableHosts) return EnableHostsFile(options);
 
     const std::string program = ProgramPathOfProcess().empty() ? std::string(argv[0]) : ProgramPathOfProcess();
     TVellCommandLine slashSwitches("/", ":=");
@@ -158,8 +177,7 @@ int RunLodestar(int argc, char** argv) {
                                [controller = run.Controller.get()](const TInstanceMessage& message) {
                                    controller->HandleInstanceMessage(message);
                                });
-    // At logout the window closes without questions.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, run.Window.get(), [&run](QSessionManager&) {
+    OnSessionEnd(application, [&run] {
         run.Controller->Shutdown(false);
         run.Window->close();
     });

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "backup/BackupRestore.h"
+#include "platform/DnsFlushWorker.h"
 
 namespace lodestar {
 
@@ -27,16 +28,6 @@ std::string ResultText(const TBackupLoaderResult& AResult) {
     if (AResult.HostnamesEnabledCount == AResult.HostnamesCount) return text + ".";
     return text + " (enabled: " + Grouped(AResult.HostnamesEnabledCount) + ").";
 }
-
-// Flushes the DNS caches on a task of its own: a restore does not wait for the resolvers.
-class TDnsFlushWorker final : public ITaskWorker {
-  public:
-    explicit TDnsFlushWorker(std::shared_ptr<IDnsCacheFlusher> AFlusher) : FFlusher(std::move(AFlusher)) {}
-    void Execute(TTaskContext&) override { FFlusher->FlushDnsCaches(false); }
-
-  private:
-    std::shared_ptr<IDnsCacheFlusher> FFlusher;
-};
 
 }  // namespace
 
@@ -290,7 +281,8 @@ bool TBackupManagerModel::Restore() {
 void TBackupManagerModel::RunPostRestoreSteps() {
     const auto& flusher = FManager->Context().Platform.DnsCacheFlusher;
     if (FOptions.FlushDNSAfterRestoreBackup && flusher) {
-        // A flush still running from an earlier restore is waited for here.
+        // On a task of its own: a restore does not wait for the resolvers. A flush still running
+        // from an earlier restore is waited for here.
         FFlushTask = std::make_unique<TTask>(FDispatcher, std::make_unique<TDnsFlushWorker>(flusher),
                                              TTaskHandlers{{}, [](const TTaskEnd&) {}});
     }

@@ -36,5 +36,6 @@ std::vector<TCtlCommand> MergeCommands();      // merge, exclusions import
 std::vector<TCtlCommand> BackupCommands();     // backup, backups, restore
 std::vector<TCtlCommand> SystemCommands();     // flush-dns, doctor
 std::vector<TCtlCommand> UpdaterCommands();    // sources, check
+std::vector<TCtlCommand> ImportCommands();     // import
 
 }  // namespace lodestar

@@ -10,7 +10,8 @@ namespace {
 const std::vector<TCtlCommand>& Commands() {
     static const std::vector<TCtlCommand> commands = [] {
         std::vector<TCtlCommand> all;
-        for (auto group : {HostsFileCommands, MergeCommands, BackupCommands, SystemCommands, UpdaterCommands}) {
+        for (auto group : {HostsFileCommands, MergeCommands, BackupCommands, SystemCommands, UpdaterCommands,
+                           ImportCommands}) {
             auto commands = group();
             all.insert(all.end(), commands.begin(), commands.end());
         }

@@ -106,18 +106,18 @@ bool MergeInputOf(const std::string& source, THostsMergeInput& input, std::strin
         input.Path = source;  // the engine reads it and says what is wrong with it
         return true;
     }
-    const TArchiveLimits limits;
-    TArchiveReader archive;
-    TArchiveResult result =
-        archive.Open(source, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits);
-    const auto member = result == TArchiveResult::arSuccess ? FindHostsMember(archive.Members()) : std::nullopt;
-    if (result == TArchiveResult::arSuccess && !member) {
+    const THostsMemberExtraction extraction =
+        ExtractHostsMember(source, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip,
+                           TArchiveLimits{}, [&input](std::string_view APiece) {
+                               input.Bytes.append(APiece);
+                               return true;
+                           });
+    if (extraction.Result == TArchiveResult::arSuccess && !extraction.Found) {
         error = "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")";
         return false;
     }
-    if (member) result = archive.ExtractToString(*member, limits.MaxSize, input.Bytes);
-    if (result != TArchiveResult::arSuccess) error = ArchiveFailure(result);
-    return result == TArchiveResult::arSuccess;
+    if (!extraction.Succeeded()) error = ArchiveFailure(extraction.Result);
+    return extraction.Succeeded();
 }
 
 int Merge(const TCtlCommand& command, const TCtlContext& context) {

@@ -1,12 +1,12 @@
 // lodestarctl sources and check: the update sources of the configured data folders, listed,
 // imported, exported, selected, and checked once without installing anything.
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlDataFolders.h"
+#include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/AtomicFile.h"
 #include "lib/net/UrlComponents.h"
@@ -160,31 +160,6 @@ int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     return Save(manager, AContext.Err);
 }
 
-volatile std::sig_atomic_t GStopRequested = 0;
-
-// SIGINT and SIGTERM ask the check to cancel, for as long as it runs.
-class TStopSignals {
-  public:
-    TStopSignals() {
-        GStopRequested = 0;
-        struct sigaction action {};
-        action.sa_handler = [](int) { GStopRequested = 1; };
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &FOldInt);
-        sigaction(SIGTERM, &action, &FOldTerm);
-    }
-    ~TStopSignals() {
-        sigaction(SIGINT, &FOldInt, nullptr);
-        sigaction(SIGTERM, &FOldTerm, nullptr);
-    }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-
-  private:
-    struct sigaction FOldInt {};
-    struct sigaction FOldTerm {};
-};
-
 std::string Reason(const TReportUpdateFailure& AReport) {
     switch (AReport.ErrorClass) {
         case uecNone: return "cancelled, or no usable answer";
@@ -238,12 +213,12 @@ int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     }
     bool cancelled = false;
     {
-        TStopSignals signals;
+        TCtlStopSignals signals;
         if (!manager.CheckForUpdates(kUpdateByUser, true)) return cecInputOutput;
         while (manager.UserData() != 0) {
-            dispatcher->RunUntil([&] { return manager.UserData() == 0 || (GStopRequested && !manager.Canceling()); },
+            dispatcher->RunUntil([&] { return manager.UserData() == 0 || (CtlStopRequested() && !manager.Canceling()); },
                                  std::chrono::milliseconds(200));
-            if (GStopRequested && !manager.Canceling()) manager.Cancel();
+            if (CtlStopRequested() && !manager.Canceling()) manager.Cancel();
         }
         cancelled = manager.Canceled();
     }

@@ -13,6 +13,7 @@
 #include "platform/FileInUse.h"
 #include "platform/FileOps.h"
 #include "platform/HostsLocation.h"
+#include "platform/HostsPolicy.h"
 #include "platform/HostsTexts.h"
 #include "platform/ServiceControl.h"
 
@@ -28,6 +29,7 @@ struct TPlatform {
     std::shared_ptr<IDnsCacheFlusher> DnsCacheFlusher;
     std::shared_ptr<IServiceControl> ServiceControl;
     std::shared_ptr<IDesktopNotifier> DesktopNotifier;
+    std::shared_ptr<IHostsPolicy> HostsPolicy;
     // The folder the system's own files are read below ("/etc/os-release", "/proc/mounts"):
     // "/" in production, a fixture tree in tests.
     std::string SystemRoot = "/";

@@ -1,16 +1,9 @@
 #include "settings/HostsChangeFlush.h"
 
+#include "platform/DnsFlushWorker.h"
+
 namespace lodestar {
 namespace {
-
-class TDnsFlushWorker final : public ITaskWorker {
-  public:
-    explicit TDnsFlushWorker(std::shared_ptr<IDnsCacheFlusher> AFlusher) : FFlusher(std::move(AFlusher)) {}
-    void Execute(TTaskContext&) override { FFlusher->FlushDnsCaches(false); }
-
-  private:
-    std::shared_ptr<IDnsCacheFlusher> FFlusher;
-};
 
 // The flusher when this change wants a flush, else null.
 std::shared_ptr<IDnsCacheFlusher> WantedFlusher(ILodestarFactory& AFactory, THostsChange AChange, bool AOption) {

@@ -288,6 +288,7 @@ TSystemReportSources SystemReportSourcesOfProcess(TPlatform APlatform, std::shar
                                                   std::vector<std::string> AArguments) {
     TSystemReportSources sources;
     sources.Platform = std::move(APlatform);
+    sources.Network = MakeLinuxNetworkState();
     sources.HostsFile = std::move(AHostsFile);
     sources.Arguments = std::move(AArguments);
     std::error_code error;

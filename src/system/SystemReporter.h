@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/HostsFileManager.h"
+#include "platform/NetworkState.h"
 #include "platform/Platform.h"
 #include "system/SystemReport.h"
 
@@ -17,6 +18,7 @@ inline constexpr const char* kLodestarVersionText = "4.7.105";
 
 struct TSystemReportSources {
     TPlatform Platform;  // the service control and the root of the system's files
+    std::shared_ptr<INetworkState> Network;  // the connection as the network manager sees it
     std::shared_ptr<IHostsFile> HostsFile;
     std::string ImagePath;               // the running program
     std::vector<std::string> Arguments;  // without the program

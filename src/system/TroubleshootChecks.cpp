@@ -75,10 +75,15 @@ void CheckServiceStart(const TSystemReportSources& sources, TTroubleshootList& l
           "Tip: If you're experiencing problems with your internet connection, try disabling DNS Client service.");
 }
 
+// The network manager's word where it has one (it knows of captive portals and dead links),
+// else whether the kernel has a default route.
 void CheckConnection(const TSystemReportSources& sources, TTroubleshootList& list) {
+    const auto& network = sources.Network;
+    const TNetworkConnectivity connectivity = network ? network->Connectivity() : ncUnknown;
+    if (connectivity != ncUnknown && connectivity != ncNone) return;
     const std::string& root = sources.Platform.SystemRoot;
-    if (HasDefaultRoute(ReadSystemFile(root, "/proc/net/route").value_or(""),
-                        ReadSystemFile(root, "/proc/net/ipv6_route").value_or("")))
+    if (connectivity == ncUnknown && HasDefaultRoute(ReadSystemFile(root, "/proc/net/route").value_or(""),
+                                                     ReadSystemFile(root, "/proc/net/ipv6_route").value_or("")))
         return;
     Raise(list, kIssueNoConnection, tstHint, "No internet connection was found.");
 }

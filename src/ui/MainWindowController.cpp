@@ -206,7 +206,7 @@ void TMainWindowController::ShowCountText() {
 
 void TMainWindowController::ShowFileSize() {
     FState.FileSizeText =
-        FormatByteSize(static_cast<std::int64_t>(FFactory.GetHostsFile()->GetFileSize()));
+        LocalByteSize(static_cast<std::int64_t>(FFactory.GetHostsFile()->GetFileSize()));
     Changed();
 }
 
@@ -290,7 +290,9 @@ void TMainWindowController::OpenToolWindow(TToolWindow AWindow, std::string_view
 }
 
 void TMainWindowController::EnableOrDisable() {
-    if (!HostsWritable()) return;
+    // The file may have become unwritable since the last refresh: the menu item, which toggled its
+    // own check mark, and the buttons are brought back in step.
+    if (!HostsWritable()) return RefreshStatus();
     const auto hostsFile = FFactory.GetHostsFile();
     std::error_code error;
     bool switched;
@@ -376,6 +378,7 @@ void TMainWindowController::OpenLink(std::string_view ATarget) {
 void TMainWindowController::CreateHostsFile() {
     const auto hostsFile = FFactory.GetHostsFile();
     if (FFactory.GetHostsFileManager()->RestoreOriginalHosts()) {
+        FFlushTask = StartFlushAfterHostsChange(FFactory, THostsChange::hcSaved, FSeams.Dispatcher);
         FFactory.GetHostsFileManager()->NotifyHostsFileChange();
         return RefreshStatus();
     }
@@ -390,7 +393,7 @@ void TMainWindowController::RunAsAdministrator() {
     std::string error;
     {
         const TBusyCursor busy;
-        FElevatedStart = FSeams.Elevation->RunElevated(FSeams.ProgramPath, error);
+        FElevatedStart = FSeams.Elevation->RunElevated({FSeams.ProgramPath}, error);
     }
     if (!FElevatedStart) return EndElevatedStart(error);
     UpdateCommandStates();
@@ -472,14 +475,43 @@ void TMainWindowController::Shutdown(bool AUserPresent) {
         if (hostsFile->SetState(hfsEnabled, error)) FlushAfterHostsChange(FFactory, THostsChange::hcSwitched);
         return;
     }
-    // Without the right to write it, the file stays off: say so rather than leave it silently.
-    const std::string reason = "Lodestar may not write " + hostsFile->GetHostsPath() +
-                               "; run Lodestar as Administrator to enable the hosts file.";
-    if (AUserPresent)
-        FSeams.Messages->ShowTaskMessage(
-            Message("The hosts file stays disabled.", reason, TTaskMessageIcon::tmiWarning));
-    else
+    // Without the right to write it, the user may still enable it as administrator; else the
+    // file stays off, and that is said rather than left silently.
+    std::string reason = "Lodestar may not write " + hostsFile->GetHostsPath() +
+                         "; run Lodestar as Administrator to enable the hosts file.";
+    if (!AUserPresent) {
         Diagnostics() << "lodestar: the hosts file stays disabled. " << reason << "\n";
+        return;
+    }
+    if (!FSeams.Elevation->IsElevated()) {
+        const auto answer = FSeams.Messages->ShowTaskMessage(
+            Message("The hosts file is disabled.",
+                    "Lodestar may not write " + hostsFile->GetHostsPath() + ". Enable it as administrator?",
+                    TTaskMessageIcon::tmiQuestion, TTaskMessageButtons::tmbYesNo));
+        if (answer != TTaskMessageResult::tmrYes || EnableHostsAsAdministrator(reason)) return;
+    }
+    FSeams.Messages->ShowTaskMessage(Message("The hosts file stays disabled.", reason, TTaskMessageIcon::tmiWarning));
+}
+
+bool TMainWindowController::EnableHostsAsAdministrator(std::string& AReason) {
+    std::string error;
+    // Root takes no folder from the environment: this instance's folders go as words.
+    const auto& folders = FFactory.Folders();
+    const auto process = FSeams.Elevation->RunElevated(
+        {FSeams.ProgramPath, std::string(kEnableHostsOption), "--hosts-dir", FFactory.GetHostsFile()->GetHostsPath(),
+         "--shared-dir", folders.SharedData, "--user-dir", folders.UserData},
+        error);
+    if (!process) {
+        AReason = error;
+        return false;
+    }
+    // The program ends: waiting for the password dialog holds up nothing else.
+    const int code = process->Wait();
+    if (code == 0) return true;
+    AReason = code == kPkexecDismissed || code == kPkexecNotAuthorized
+                  ? "The administrator's authorisation was not given."
+                  : "Lodestar as administrator could not enable it (exit code " + std::to_string(code) + ").";
+    return false;
 }
 
 }  // namespace lodestar

@@ -81,6 +81,10 @@ inline constexpr std::string_view kActionCheckForHostsUpdates = "actionCheckForH
 inline constexpr std::string_view kActionRefreshHostnameCount = "actionRefreshHostnameCount";
 inline constexpr std::string_view kActionCreateHostsFile = "actionCreateHostsFile";
 
+// The program's option that enables the hosts file and ends: what a user who may not write the
+// file runs as administrator when Lodestar ends with the file disabled.
+inline constexpr std::string_view kEnableHostsOption = "--enable-hosts";
+
 // "<feature> is not available in this version." for the commands of windows still to come.
 std::string NotAvailableText(std::string_view AFeature);
 
@@ -109,7 +113,8 @@ class TMainWindowController {
     void HandleInstanceMessage(const TInstanceMessage& AMessage);
 
     // The steps of the end: the count stopped, the position saved, the hosts file enabled
-    // again when the settings ask. AUserPresent: a message may still be shown (not at logout).
+    // again when the settings ask (as administrator when the user agrees and may not write it).
+    // AUserPresent: a message may still be shown (not at logout).
     // Runs once; the destructor runs it when no one did.
     void Shutdown(bool AUserPresent);
 
@@ -131,6 +136,8 @@ class TMainWindowController {
     void RunAsAdministrator();
     void WatchElevatedStart();
     void EndElevatedStart(const std::string& AReason);
+    // Runs this program as root to enable the hosts file and waits; false with the reason.
+    bool EnableHostsAsAdministrator(std::string& AReason);
     void CreateHostsFile();
     void HandleRelay(const std::vector<std::string>& AArguments);
     void NotAvailable(std::string_view AFeature);

@@ -11,8 +11,10 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/HostsFileManager.h"
 #include "lib/tasks/TaskDispatcher.h"
 #include "platform/SingleInstance.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {
@@ -39,6 +41,10 @@ struct TRunFolders {
                more;
     }
     static QString Q(const std::string& text) { return QString::fromStdString(text); }
+    // The hosts file of the run, as the program sees it.
+    std::unique_ptr<THostsFileManager> Hosts() const {
+        return std::make_unique<THostsFileManager>(MakeLinuxPlatform(Temp.File("hosts")));
+    }
     TTempFolder Temp;
 };
 
@@ -236,6 +242,39 @@ class TLodestarProcessTest : public QObject {
         QVERIFY2(stranger.exitCode() == 0, stranger.readAllStandardError().constData());
         instance.Dispatcher->DrainPending();
         QVERIFY(instance.Messages.empty());
+    }
+
+    void enableHostsAndEnd() {
+        TRunFolders folders;
+        folders.Hosts()->SetEnabled(false);
+        QVERIFY(!folders.Hosts()->GetEnabled());
+        // What a user who may not write the file runs as administrator on exit: no display needed.
+        for (int run = 0; run < 2; ++run) {
+            const TRun enable = Run(folders.Arguments({"--enable-hosts"}), false);
+            QVERIFY2(enable.ExitCode == 0, qPrintable(enable.Errors));
+            QVERIFY(folders.Hosts()->GetEnabled());
+        }
+        QVERIFY(!std::filesystem::exists(folders.Runtime() + "/lodestar"));
+    }
+
+    // A minimised start keeps the window reachable, and the end of the session (here SIGTERM, as
+    // the login manager sends it) ends it as a logout: the position saved, the hosts file enabled
+    // again as the settings ask by default.
+    void minimisedStartThenSessionEnd() {
+        TRunFolders folders;
+        folders.Hosts()->SetEnabled(false);
+        TRunningLodestar lodestar(folders, {"-s"});
+        QVERIFY(QTest::qWaitFor([&] { return std::filesystem::exists(folders.Socket()); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return std::filesystem::exists(folders.Temp.File("user/lz.ini")); }, 30000));
+        QCOMPARE(lodestar.Process.state(), QProcess::Running);
+        const TRun bare = Run({"--runtime-dir", QString::fromStdString(folders.Runtime())}, false);
+        QCOMPARE(bare.ExitCode, 0);
+        QCOMPARE(lodestar.Process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(lodestar.Process.processId()), SIGTERM);
+        QVERIFY(lodestar.Process.waitForFinished(30000));
+        QCOMPARE(lodestar.Process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lodestar.Process.exitCode(), 0);
+        QVERIFY(folders.Hosts()->GetEnabled());
     }
 
     void screenshot() {

@@ -43,16 +43,25 @@ std::vector<std::string> UserVersions() {
 }
 
 // Switches the hosts file off and on and saves the versions in turn into the active file,
-// until it is killed. Everything is set up before the fork, so that the moments of the kills
-// spread over the work and not over the start of a process.
+// until it is killed, telling each finished step with a byte on AProgress; after step
+// APauseAfter (0: never) it waits for its kill there. Everything is set up before the fork, so
+// that the moments of the kills spread over the work and not over the start of a process.
 [[noreturn]] void SwitchAndSaveForever(const TPlatform& platform, THostsFileManager& manager,
                                        const std::vector<std::unique_ptr<THostsItemList>>& versions,
-                                       std::size_t firstVersion) {
+                                       std::size_t firstVersion, int AProgress, int APauseAfter) {
+    int steps = 0;
+    const auto stepDone = [&] {
+        if (write(AProgress, "+", 1) != 1) _exit(1);
+        if (++steps == APauseAfter)
+            for (;;) pause();
+    };
     std::error_code error;
     for (std::size_t turn = firstVersion;; ++turn) {
         if (!manager.SetState(manager.GetEnabled() ? hfsDisabled : hfsEnabled, error)) _exit(1);
+        stepDone();
         THostsFileWriter(platform, versions[turn % versions.size()].get())
             .SaveToFile(manager.HostsFile(), TFileEncoding::feUtf8NoMark);
+        stepDone();
     }
 }
 
@@ -92,15 +101,32 @@ TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
 
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delayMicroseconds(0, 25000);
+    std::uniform_int_distribution<int> stepsBefore(1, 4);
     constexpr int kKills = 200;
     int killedWhileRunning = 0;
     std::set<std::string> statesSeen;
     for (int kill = 0; kill < kKills; ++kill) {
+        // Every other kill lands between two steps, after a switch or a save the child told of:
+        // then both ends of a switch are seen however slow the machine is. The others land at
+        // any moment.
+        const int pauseAfter = kill % 2 == 0 ? stepsBefore(random) : 0;
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SwitchAndSaveForever(platform, manager, lists, kill);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        if (child == 0) {
+            close(progress[0]);
+            SwitchAndSaveForever(platform, manager, lists, kill, progress[1], pauseAfter);
+        }
+        close(progress[1]);
+        if (pauseAfter > 0) {
+            char step = 0;
+            for (int wait = 0; wait < pauseAfter; ++wait) ASSERT_EQ(read(progress[0], &step, 1), 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        }
         ::kill(child, SIGKILL);
+        close(progress[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         killedWhileRunning += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PrivateBus.h"
+
 namespace lodestar {
 namespace {
 
@@ -22,6 +24,28 @@ TEST(NetworkStateTest, ADefaultRouteOutsideLoopbackIsOnline) {
         {"", "", false},
     };
     for (const TCase& test : cases) EXPECT_EQ(HasDefaultRoute(test.V4, test.V6), test.Online) << test.V4 << test.V6;
+}
+
+TEST(NetworkStateTest, ConnectivityIsTheNetworkManagersOrUnknown) {
+    TPrivateBus bus;
+    TFakeServicesOptions withNetworkManager;
+    withNetworkManager.NetworkManager = true;
+    {
+        TFakeBusServices services(bus.Address(), withNetworkManager);
+        const auto state = MakeLinuxNetworkState(bus.AsSystemBus());
+        for (const std::uint32_t value : {0u, 1u, 2u, 3u, 4u}) {
+            services.SetConnectivity(value);
+            EXPECT_EQ(state->Connectivity(), static_cast<TNetworkConnectivity>(value));
+        }
+        services.SetConnectivity(17);  // a value of a later version
+        EXPECT_EQ(state->Connectivity(), ncUnknown);
+    }
+    // No network manager on the bus, and no bus at all.
+    TFakeBusServices others(bus.Address());
+    EXPECT_EQ(MakeLinuxNetworkState(bus.AsSystemBus())->Connectivity(), ncUnknown);
+    TBusAddress nowhere = bus.AsSystemBus();
+    nowhere.Address = "unix:path=/nonexistent/bus";
+    EXPECT_EQ(MakeLinuxNetworkState(nowhere)->Connectivity(), ncUnknown);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ struct TFakeBusServices::TState {
     std::set<std::string> Granted;
     bool NotificationsSilent = false;
     std::uint32_t LastNotification = 0;
+    std::uint32_t Connectivity = 4;
     std::vector<std::string> Calls;
     std::vector<sd_bus_message*> Unanswered;  // calls kept silent, freed at the end
 
@@ -281,6 +282,13 @@ int Notify(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return sd_bus_reply_method_return(m, "u", id);
 }
 
+int ConnectivityProperty(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                         sd_bus_error*) {
+    TState& state = StateOf(userdata);
+    std::lock_guard lock(state.Lock);
+    return sd_bus_message_append(reply, "u", state.Connectivity);
+}
+
 const sd_bus_vtable kResolveVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("FlushCaches", "", "", FlushCaches, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -322,6 +330,12 @@ const sd_bus_vtable kNotificationsVtable[] = {
     SD_BUS_VTABLE_END,
 };
 
+const sd_bus_vtable kNetworkManagerVtable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("Connectivity", "u", ConnectivityProperty, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+
 // Connects, registers the services and their names; null on failure (the test fails).
 sd_bus* Serve(const std::string& address, TState& state) {
     sd_bus* bus = nullptr;
@@ -348,6 +362,9 @@ sd_bus* Serve(const std::string& address, TState& state) {
     if (options.Notifications)
         add("org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
             kNotificationsVtable);
+    if (options.NetworkManager)
+        add("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+            kNetworkManagerVtable);
     if (r < 0) {
         ADD_FAILURE() << "cannot serve the fake services: " << std::strerror(-r);
         return sd_bus_flush_close_unref(bus);
@@ -407,6 +424,11 @@ void TFakeBusServices::Grant(const std::string& AAction) {
 void TFakeBusServices::SetNotificationsSilent(bool ASilent) {
     std::lock_guard lock(FState->Lock);
     FState->NotificationsSilent = ASilent;
+}
+
+void TFakeBusServices::SetConnectivity(std::uint32_t AValue) {
+    std::lock_guard lock(FState->Lock);
+    FState->Connectivity = AValue;
 }
 
 std::vector<std::string> TFakeBusServices::Calls() const {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,7 @@ struct TFakeServicesOptions {
     bool Systemd = true;        // org.freedesktop.systemd1
     bool PolicyKit = true;      // org.freedesktop.PolicyKit1
     bool Notifications = true;  // org.freedesktop.Notifications
+    bool NetworkManager = false;  // org.freedesktop.NetworkManager (its Connectivity property)
 };
 
 class TFakeBusServices {
@@ -73,6 +75,8 @@ class TFakeBusServices {
     // The polkit actions granted without interaction.
     void Grant(const std::string& AAction);
     void SetNotificationsSilent(bool ASilent);
+    // The network manager's Connectivity value (4, full, at first).
+    void SetConnectivity(std::uint32_t AValue);
 
     // The calls served so far, such as "FlushCaches", "StopUnit nscd.service",
     // "Notify Lodestar 0 <title> <text>".

@@ -36,6 +36,14 @@ class TSetAttributes final : public IFileAttributes {
     std::shared_ptr<IFileAttributes> FReal;
 };
 
+// The network manager's answer as a test sets it.
+class TSetConnectivity final : public INetworkState {
+  public:
+    bool IsOnline() const override { return Value != ncNone; }
+    TNetworkConnectivity Connectivity() const override { return Value; }
+    TNetworkConnectivity Value = ncUnknown;
+};
+
 class TroubleshootChecksTest : public ::testing::Test {
   protected:
     TroubleshootChecksTest() {
@@ -55,6 +63,7 @@ class TroubleshootChecksTest : public ::testing::Test {
         sources.Platform.FileAttributes = Attributes;
         sources.Platform.SystemRoot = Root.Path().string();
         sources.HostsFile = std::make_shared<THostsFileManager>(sources.Platform);
+        sources.Network = Network;
         return sources;
     }
 
@@ -72,6 +81,7 @@ class TroubleshootChecksTest : public ::testing::Test {
     std::string Hosts;
     std::shared_ptr<TFakeServiceControl> Control = std::make_shared<TFakeServiceControl>();
     std::shared_ptr<TSetAttributes> Attributes = std::make_shared<TSetAttributes>(MakeLinuxFileAttributes());
+    std::shared_ptr<TSetConnectivity> Network = std::make_shared<TSetConnectivity>();
 };
 
 TEST_F(TroubleshootChecksTest, AHealthySystemHasOnlyTheFolderIssue) {
@@ -128,8 +138,16 @@ TEST_F(TroubleshootChecksTest, ServiceStartAndConnection) {
     EXPECT_EQ(Issues().size(), 1u);
 
     Control->Set({.StartType = sstManual});
+    // The network manager's word counts before the routes; without it, no default route means
+    // no connection.
+    const std::vector<std::string> noConnection{"6 No internet connection was found."};
+    Network->Value = ncNone;
+    EXPECT_THAT(Issues(), ElementsAreArray(noConnection));
     Root.Write("proc/net/route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n");
-    EXPECT_THAT(Issues(), ElementsAreArray({"6 No internet connection was found."}));
+    Network->Value = ncPortal;
+    EXPECT_TRUE(Issues().empty());
+    Network->Value = ncUnknown;
+    EXPECT_THAT(Issues(), ElementsAreArray(noConnection));
 }
 
 TEST_F(TroubleshootChecksTest, TheHostsFileItself) {

@@ -92,8 +92,8 @@ class TMainWindowControllerTest : public QObject {
         QFETCH(qint64, bytes);
         QFETCH(QString, english);
         QFETCH(QString, german);
-        QCOMPARE(Q(FormatByteSize(bytes, QLocale(QLocale::English, QLocale::UnitedStates))), english);
-        QCOMPARE(Q(FormatByteSize(bytes, QLocale(QLocale::German, QLocale::Germany))), german);
+        QCOMPARE(Q(LocalByteSize(bytes, QLocale(QLocale::English, QLocale::UnitedStates))), english);
+        QCOMPARE(Q(LocalByteSize(bytes, QLocale(QLocale::German, QLocale::Germany))), german);
     }
 
     void status_data() {
@@ -198,7 +198,7 @@ class TMainWindowControllerTest : public QObject {
         QVERIFY(harness.WaitForCount());
         QCOMPARE(Q(controller.State().CountText), text);
         QVERIFY(controller.State().Controls.at("CountHostnames1").Enabled);
-        QCOMPARE(Q(controller.State().FileSizeText), Q(FormatByteSize(hosts.toUtf8().size())));
+        QCOMPARE(Q(controller.State().FileSizeText), Q(LocalByteSize(hosts.toUtf8().size())));
     }
 
     void countOffAtStart() {
@@ -227,11 +227,17 @@ class TMainWindowControllerTest : public QObject {
         // Each switch flushes the DNS caches, without asking for rights, on a task of its own.
         QVERIFY(QTest::qWaitFor([&] { return harness.Flusher->Calls().size() == 2; }, 20000));
         QCOMPARE(harness.Flusher->Calls(), std::vector<bool>({false, false}));
-        // Not writable: nothing happens, and nothing is said.
+        // Not writable since the last refresh: nothing happens, and nothing is said, but the
+        // commands show it at once.
         harness.DenyWriting();
+        const int changes = harness.View.Changes;
         controller.Execute("EnableHosts2");
         QVERIFY(!Exists(harness.DisabledFile()));
         QVERIFY(harness.Messages->Shown.empty());
+        QVERIFY(harness.View.Changes > changes);
+        QVERIFY(!controller.State().Controls.at("EnableHosts2").Enabled);
+        QVERIFY(controller.State().Controls.at("EnableHosts2").Checked);
+        QVERIFY(controller.State().RunAsAdminVisible);
     }
 
     void links() {
@@ -436,7 +442,7 @@ class TMainWindowControllerTest : public QObject {
         auto& controller = harness.CreateController();
         QVERIFY(controller.State().RunAsAdminVisible);
         controller.Execute("btRunAsAdmin");
-        QCOMPARE(harness.Elevation->LastProgram, std::string("/usr/bin/lodestar"));
+        QCOMPARE(harness.Elevation->LastCommand, std::vector<std::string>{"/usr/bin/lodestar"});
         if (startError.isEmpty()) {
             // Waiting without blocking: the controls stay off while the elevated copy starts.
             QVERIFY(controller.Elevating());
@@ -463,33 +469,66 @@ class TMainWindowControllerTest : public QObject {
         QTest::addColumn<bool>("writable");
         QTest::addColumn<bool>("userPresent");
         QTest::addColumn<bool>("writeNothing");
-        QTest::addColumn<bool>("enabledAfter");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("enabled again") << true << true << true << false << true << false;
-        QTest::newRow("setting off") << false << true << true << false << false << false;
-        QTest::newRow("not writable, user present") << true << false << true << false << false << true;
-        QTest::newRow("not writable, at logout") << true << false << false << false << false << true;
-        QTest::newRow("a picture run changes nothing") << true << true << true << true << false << false;
+        QTest::addColumn<bool>("agrees");    // to enabling it as administrator
+        QTest::addColumn<int>("exitCode");   // of the elevated run; -1: pkexec missing
+        QTest::addColumn<bool>("enabledHere");
+        QTest::addColumn<bool>("elevated");  // an elevated run was tried
+        QTest::addColumn<QString>("told");   // why it stays disabled
+        QTest::newRow("enabled again") << true << true << true << false << true << 0 << true << false << "";
+        QTest::newRow("setting off") << false << true << true << false << true << 0 << false << false << "";
+        QTest::newRow("not writable: enabled as administrator")
+            << true << false << true << false << true << 0 << false << true << "";
+        QTest::newRow("not writable: authorisation refused")
+            << true << false << true << false << true << 126 << false << true
+            << "The administrator's authorisation was not given.";
+        QTest::newRow("not writable: the elevated run failed")
+            << true << false << true << false << true << 3 << false << true
+            << "Lodestar as administrator could not enable it (exit code 3).";
+        QTest::newRow("not writable: pkexec missing")
+            << true << false << true << false << true << -1 << false << true << "pkexec is not installed.";
+        QTest::newRow("not writable: the user declines") << true << false << true << false << false << 0 << false
+                                                         << false << "";
+        QTest::newRow("not writable, at logout: nobody is asked")
+            << true << false << false << false << true << 0 << false << false << "run Lodestar as Administrator";
+        QTest::newRow("a picture run changes nothing") << true << true << true << true << true << 0 << false << false
+                                                       << "";
     }
     void enableHostsOnExit() {
         QFETCH(bool, setting);
         QFETCH(bool, writable);
         QFETCH(bool, userPresent);
         QFETCH(bool, writeNothing);
-        QFETCH(bool, enabledAfter);
-        QFETCH(bool, told);
+        QFETCH(bool, agrees);
+        QFETCH(int, exitCode);
+        QFETCH(bool, enabledHere);
+        QFETCH(bool, elevated);
+        QFETCH(QString, told);
         TUiHarness harness;
         harness.Factory->GetSettings().Global().SetEnableHostsOnExit(setting);
         harness.Factory->GetHostsFile()->SetEnabled(false);
         if (!writable) harness.DenyWriting();
+        if (exitCode < 0) harness.Elevation->StartError = "pkexec is not installed.";
+        harness.Elevation->Process->ExitCode = exitCode;
+        harness.Messages->Answers.push_back(agrees ? TTaskMessageResult::tmrYes : TTaskMessageResult::tmrNo);
         auto& controller = harness.CreateController(writeNothing);
         controller.Shutdown(userPresent);
-        QCOMPARE(!Exists(harness.DisabledFile()), enabledAfter);
-        QCOMPARE(harness.Flusher->Calls().size(), std::size_t(enabledAfter));
-        const bool messaged = !harness.Messages->Shown.empty();
-        const bool written = harness.Diagnostics.str().find("stays disabled") != std::string::npos;
-        QCOMPARE(messaged || written, told);
-        QCOMPARE(messaged, told && userPresent);
+        QCOMPARE(!Exists(harness.DisabledFile()), enabledHere);
+        QCOMPARE(harness.Flusher->Calls().size(), std::size_t(enabledHere));
+        QCOMPARE(harness.Elevation->Starts, elevated ? 1 : 0);
+        if (elevated)
+            QCOMPARE(harness.Elevation->LastCommand,
+                     std::vector<std::string>({"/usr/bin/lodestar", "--enable-hosts", "--hosts-dir", harness.HostsFolder(),
+                                               "--shared-dir", harness.Temp.File("shared") + "/", "--user-dir",
+                                               harness.Temp.File("user") + "/"}));
+        // Someone who may not write the file is asked first, while a user is there to answer.
+        const bool asked = !writable && userPresent && setting && !writeNothing;
+        QCOMPARE(!harness.Messages->Shown.empty() && harness.Messages->Shown.front().Instruction == "The hosts file is disabled.",
+                 asked);
+        std::string why = harness.Diagnostics.str();
+        for (const auto& message : harness.Messages->Shown)
+            if (message.Instruction == "The hosts file stays disabled.") why += message.Content;
+        QCOMPARE(why.empty(), told.isEmpty());
+        QVERIFY(why.find(told.toStdString()) != std::string::npos);
         QCOMPARE(Exists(harness.Temp.File("user/lz.ini")), !writeNothing);
     }
 };

@@ -41,6 +41,20 @@ class TMainWindowTest : public QObject {
   private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
+    // "-s" starts minimised (no tray icon yet): a relayed second start brings the window back.
+    void minimisedWindowComesBackOnARelay() {
+        TUiHarness harness;
+        auto& controller = harness.CreateController();
+        TfrmMain window(controller);
+        controller.FinalizeInit();
+        window.showMinimized();
+        QVERIFY(QTest::qWaitFor([&] { return window.isVisible(); }));
+        QVERIFY(window.isMinimized());
+        controller.HandleInstanceMessage({.Restore = true, .Arguments = {}});
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+    }
+
     void menusFollowTheTable() {
         TUiHarness harness;
         TWindow window(harness);

@@ -26,4 +26,18 @@ std::optional<std::size_t> FindHostsMember(const std::vector<TArchiveMember>& AM
     return hostsTxt;
 }
 
+THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                          const TArchiveLimits& ALimits, const TArchiveSink& ASink,
+                                          std::stop_token AStop, std::string_view AName) {
+    THostsMemberExtraction extraction;
+    TArchiveReader archive;
+    extraction.Result = archive.Open(AFile, AFormat, ALimits, AStop);
+    if (extraction.Result != TArchiveResult::arSuccess) return extraction;
+    const auto member = FindHostsMember(archive.Members(), AName);
+    if (!member) return extraction;
+    extraction.Found = true;
+    extraction.Result = archive.Extract(*member, ALimits.MaxSize, ASink, AStop);
+    return extraction;
+}
+
 }  // namespace lodestar

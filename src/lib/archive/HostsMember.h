@@ -3,7 +3,9 @@
 // downloads, backups) alike.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -18,5 +20,18 @@ std::optional<std::size_t> FindMember(const std::vector<TArchiveMember>& AMember
 // failing that the last named "hosts.txt". Names are compared whole, as stored (a folder part
 // never matches), ignoring ASCII case; only regular members qualify.
 std::optional<std::size_t> FindHostsMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName = {});
+
+struct THostsMemberExtraction {
+    TArchiveResult Result = TArchiveResult::arSuccess;
+    bool Found = false;  // the archive opened and held a member by the rule
+    bool Succeeded() const { return Found && Result == TArchiveResult::arSuccess; }
+};
+
+// Opens AFile as an archive of AFormat and passes its hosts member (FindHostsMember with AName)
+// to ASink, within ALimits (the member at most ALimits.MaxSize bytes). Without such a member the
+// result is arSuccess with Found false.
+THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                          const TArchiveLimits& ALimits, const TArchiveSink& ASink,
+                                          std::stop_token AStop = {}, std::string_view AName = {});
 
 }  // namespace lodestar

@@ -10,6 +10,10 @@ class TFakeStartedProcess final : public IStartedProcess {
         AExitCode = FProcess->ExitCode;
         return FProcess->Ended;
     }
+    int Wait() override {
+        FProcess->Ended = true;
+        return FProcess->ExitCode;
+    }
 
   private:
     std::shared_ptr<TFakeProcess> FProcess;
@@ -17,9 +21,10 @@ class TFakeStartedProcess final : public IStartedProcess {
 
 }  // namespace
 
-std::unique_ptr<IStartedProcess> TFakeElevation::RunElevated(const std::string& AProgram, std::string& AError) {
+std::unique_ptr<IStartedProcess> TFakeElevation::RunElevated(const std::vector<std::string>& ACommand,
+                                                             std::string& AError) {
     ++Starts;
-    LastProgram = AProgram;
+    LastCommand = ACommand;
     if (!StartError.empty()) {
         AError = StartError;
         return nullptr;

@@ -26,17 +26,29 @@ class TChildProcess final : public IStartedProcess {
     }
 
     bool Ended(int& AExitCode) override {
-        if (!FEnded) {
-            int status = 0;
-            if (waitpid(FPid, &status, WNOHANG) != FPid) return false;
-            FEnded = true;
-            FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        if (!FEnded && !Collect(WNOHANG)) return false;
         AExitCode = FExitCode;
         return true;
     }
 
+    int Wait() override {
+        if (!FEnded) Collect(0);
+        return FExitCode;
+    }
+
   private:
+    bool Collect(int AOptions) {
+        int status = 0;
+        pid_t collected = 0;
+        do {
+            collected = waitpid(FPid, &status, AOptions);
+        } while (collected < 0 && errno == EINTR);
+        if (collected != FPid) return false;
+        FEnded = true;
+        FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
     pid_t FPid;
     bool FEnded = false;
     int FExitCode = 0;
@@ -46,7 +58,7 @@ class TLinuxElevation final : public IElevation {
   public:
     bool IsElevated() const override { return geteuid() == 0; }
 
-    std::unique_ptr<IStartedProcess> RunElevated(const std::string& AProgram, std::string& AError) override {
+    std::unique_ptr<IStartedProcess> RunElevated(const std::vector<std::string>& ACommand, std::string& AError) override {
         // pkexec clears the environment: the display the window goes to must travel as words.
         std::vector<std::string> words{"pkexec", "env"};
         for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"}) {
@@ -59,7 +71,7 @@ class TLinuxElevation final : public IElevation {
                 text = std::string(runtime) + "/" + text;
             words.push_back(std::string(name) + "=" + text);
         }
-        words.push_back(AProgram);
+        words.insert(words.end(), ACommand.begin(), ACommand.end());
         std::vector<char*> argv;
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);

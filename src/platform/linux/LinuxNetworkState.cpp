@@ -2,6 +2,7 @@
 
 #include "lib/base/FileContent.h"
 #include "lib/base/TextUtils.h"
+#include "platform/linux/SdBus.h"
 
 namespace lodestar {
 namespace {
@@ -17,10 +18,31 @@ std::vector<std::string_view> Fields(std::string_view ALine) {
 
 class TLinuxNetworkState final : public INetworkState {
   public:
+    explicit TLinuxNetworkState(TBusAddress ABus) : FBus(std::move(ABus)) {}
+
     bool IsOnline() const override {
         return HasDefaultRoute(ReadFileContent("/proc/net/route").value_or(""),
                                ReadFileContent("/proc/net/ipv6_route").value_or(""));
     }
+
+    TNetworkConnectivity Connectivity() const override {
+        TBusConnection bus(FBus);
+        if (!bus.Connected()) return ncUnknown;
+        TBusError error;
+        const TBusMessage reply = bus.Call(
+            {"org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Properties",
+             "Get"},
+            [](sd_bus_message* m) {
+                return sd_bus_message_append(m, "ss", "org.freedesktop.NetworkManager", "Connectivity");
+            },
+            error);
+        std::uint32_t value = ncUnknown;
+        if (!reply || sd_bus_message_read(reply.get(), "v", "u", &value) < 0 || value > ncFull) return ncUnknown;
+        return static_cast<TNetworkConnectivity>(value);
+    }
+
+  private:
+    TBusAddress FBus;
 };
 
 }  // namespace
@@ -42,8 +64,12 @@ bool HasDefaultRoute(std::string_view AIpv4Routes, std::string_view AIpv6Routes)
     return false;
 }
 
+std::shared_ptr<INetworkState> MakeLinuxNetworkState(TBusAddress ABus) {
+    return std::make_shared<TLinuxNetworkState>(std::move(ABus));
+}
+
 std::shared_ptr<INetworkState> MakeLinuxNetworkState() {
-    return std::make_shared<TLinuxNetworkState>();
+    return MakeLinuxNetworkState(TBusAddress::SystemBus());
 }
 
 }  // namespace lodestar

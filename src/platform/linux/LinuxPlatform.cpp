@@ -17,6 +17,7 @@ TPlatform MakeLinuxPlatform(const std::string& hostsFolder) {
         .DnsCacheFlusher = MakeLinuxDnsCacheFlusher(DnsCacheOptionsOfProcess()),
         .ServiceControl = MakeLinuxServiceControl(TBusAddress::SystemBus(), geteuid() == 0),
         .DesktopNotifier = MakeLinuxDesktopNotifier(TBusAddress::SessionBus(), std::cerr),
+        .HostsPolicy = MakeLinuxHostsPolicy("/", LocalHostName()),
         .SystemRoot = "/",
     };
 }

@@ -28,6 +28,8 @@ std::shared_ptr<IFileAccess> MakeLinuxFileAccess();
 std::shared_ptr<IFileAttributes> MakeLinuxFileAttributes();
 std::shared_ptr<IFileOps> MakeLinuxFileOps();
 std::shared_ptr<IFileInUseProcesses> MakeLinuxFileInUseProcesses();
+// IPv6 as the kernel below ASystemRoot reports it ("proc/net/if_inet6").
+std::shared_ptr<IHostsPolicy> MakeLinuxHostsPolicy(const std::string& ASystemRoot, const std::string& AMachineName);
 
 struct TLinuxDnsCacheOptions {
     TBusAddress SystemBus = TBusAddress::SystemBus();

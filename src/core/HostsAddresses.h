@@ -1,0 +1,23 @@
+#pragma once
+// Address steps that the importer and the update installer run over a merged list: giving the
+// entries of the blocking address another one, and making sure local names still resolve.
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/HostsItemList.h"
+
+namespace lodestar {
+
+// Every entry whose address equals AOld and that names no localhost gets ANew, on the lines
+// stamped AFromTag or later (a merge touches only what the imported files brought). False,
+// changing nothing, unless both texts are addresses; true otherwise, even when no line changed.
+bool ReplaceIPs(THostsItemList& AList, std::string_view AOld, std::string_view ANew, std::int32_t AFromTag);
+
+// A system that resolves "localhost" only through the hosts file must find it there: without an
+// active IPv4 entry naming localhost, "127.0.0.1 localhost" goes first; with AIPv6 and without
+// an active IPv6 one, "::1 localhost" follows the IPv4 localhost entry. Returns how many entries
+// were added.
+int EnsureLocalhostEntries(THostsItemList& AList, bool AIPv6);
+
+}  // namespace lodestar

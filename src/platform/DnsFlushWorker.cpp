@@ -1,0 +1,9 @@
+#include "platform/DnsFlushWorker.h"
+
+namespace lodestar {
+
+void TDnsFlushWorker::Execute(TTaskContext&) {
+    FFlusher->FlushDnsCaches(false);
+}
+
+}  // namespace lodestar
