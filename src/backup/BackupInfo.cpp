@@ -1,10 +1,12 @@
 #include "backup/BackupInfo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 
+#include "backup/BackupFile.h"
 #include "backup/BackupNames.h"
 #include "backup/BackupText.h"
 #include "backup/CompressedBackup.h"
@@ -33,10 +35,17 @@ TBackupReadResult Write(const TArchiveSink& ASink, std::string_view ABytes) {
     return ASink(ABytes) ? TBackupReadResult::brrSuccess : TBackupReadResult::brrWriteFailed;
 }
 
+TBackupReadResult WriteLines(const TArchiveSink& ASink, const TTextLines& AText, std::string_view ALineBreak,
+                             std::stop_token AStop) {
+    const std::string bytes = EncodeLines(AText, 0, ALineBreak, true, AStop);
+    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
+    return Write(ASink, bytes);
+}
+
 TBackupReadResult RestoreCompressed(const std::string& AFile, const TArchiveLimits& ALimits, const TArchiveSink& AHosts,
                                     const TArchiveSink* AUpdaterInfo, std::stop_token AStop) {
     TArchiveReader reader;
-    if (const auto opened = reader.Open(AFile, TArchiveFormat::afZip, ALimits, AStop); opened != TArchiveResult::arSuccess) {
+    if (const auto opened = reader.Open(OpenBackupFile(AFile), TArchiveFormat::afZip, ALimits, AStop); opened != TArchiveResult::arSuccess) {
         return FromArchive(opened);
     }
     const auto hosts = FindMember(reader.Members(), kBackupHostsMember);
@@ -47,7 +56,14 @@ TBackupReadResult RestoreCompressed(const std::string& AFile, const TArchiveLimi
     }
     const auto updater = FindMember(reader.Members(), kBackupUpdaterInfoMember);
     if (!AUpdaterInfo || !updater) return TBackupReadResult::brrSuccess;
-    return FromArchive(reader.Extract(*updater, ALimits.MaxInfoSize, *AUpdaterInfo, AStop));
+    // The updater information is optional: one that is too large, damaged or enciphered is left
+    // out (the restore then resets the installed flags) rather than keeping a good text back.
+    // It is taken whole before anything reaches the sink, so that nothing of it is half written.
+    std::string info;
+    const auto extracted = reader.ExtractToString(*updater, ALimits.MaxInfoSize, info, AStop);
+    if (extracted == TArchiveResult::arCanceled) return TBackupReadResult::brrCanceled;
+    if (extracted != TArchiveResult::arSuccess) return TBackupReadResult::brrSuccess;
+    return Write(*AUpdaterInfo, info);
 }
 
 }  // namespace
@@ -74,8 +90,11 @@ TBackupInfo::TBackupInfo(const std::string& AFile, const TBackupContext& AContex
     if (!name || name->Type == bakUnsupported) return;
     FBackupType = name->Type;
     FDate = name->Date;
-    struct stat status {};
-    if (stat(AFile.c_str(), &status) == 0) FSize = status.st_size;
+    if (const int fd = OpenBackupFile(AFile); fd >= 0) {
+        struct stat status {};
+        if (fstat(fd, &status) == 0) FSize = status.st_size;
+        close(fd);
+    }
 }
 
 std::string TBackupInfo::FileName() const {
@@ -92,21 +111,22 @@ TBackupReadResult RestoreBackup(const TBackupInfo& AInfo, const TBackupContext& 
             return RestoreCompressed(AInfo.FilePath(), AContext.Limits, AHosts, AUpdaterInfo, AStop);
         case bakTextFile: {
             std::string bytes;
-            if (const auto read = ReadBackupFile(AInfo.FilePath(), AContext.Limits.MaxSize, bytes);
+            if (const auto read = ReadBackupFile(AInfo.FilePath(), AContext.Limits.MaxSize, bytes, AStop);
                 read != TBackupReadResult::brrSuccess) {
                 return read;
             }
             std::istringstream stream(std::move(bytes));
-            const auto text = ReadTextLines(stream);
+            const auto text = ReadTextLines(stream, AStop);
+            if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
             if (!text) return TBackupReadResult::brrDamaged;
-            return Write(AHosts, EncodeLines(*text, 0, lineBreak, true));
+            return WriteLines(AHosts, *text, lineBreak, AStop);
         }
         case bakEncrypted: {
             TTextLines text;
             const auto read = ReadLegacyEncipheredBackup(AInfo.FilePath(), TFileCipher(AContext.LegacyPassphrase),
                                                          AContext.Limits, AStop, text);
             if (read != TBackupReadResult::brrSuccess) return read;
-            return Write(AHosts, EncodeLines(text, 0, lineBreak, true));
+            return WriteLines(AHosts, text, lineBreak, AStop);
         }
         case bakUnsupported:
             break;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backup/BackupFile.h"
+
 namespace lodestar {
 
 namespace {
@@ -27,9 +29,8 @@ std::vector<std::string> CandidateFiles(const std::string& AFolder) {
         if (fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
             continue;
         }
-        // Root reads only what root or the folder's owner put there: anyone else could plant a
-        // file to be restored into the hosts file.
-        if (root && status.st_uid != 0 && (!known || status.st_uid != folderStatus.st_uid)) continue;
+        // The readers check this again on the open file; here it keeps such a file off the list.
+        if (root && !BackupOwnerAllowed(status.st_uid, known ? folderStatus.st_uid : 0)) continue;
         names.emplace_back(name);
     }
     closedir(folder);

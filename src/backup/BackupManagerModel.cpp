@@ -256,6 +256,9 @@ std::string TBackupManagerModel::RetryAction() const {
 
 bool TBackupManagerModel::Restore() {
     if (!FPreview || !FPreview->Hosts) throw std::runtime_error("Cannot restore backup. Backup info not available.");
+    // A text that did not load would fail every retry; a window that does not offer restoring
+    // does not restore.
+    if (!CanRestore()) return false;
     if (!FPrompts.ConfirmRestore()) return false;
     for (;;) {
         std::error_code error;

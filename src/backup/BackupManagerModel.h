@@ -97,7 +97,8 @@ class TBackupManagerModel {
     const TBackupLoaderResult* Preview() const { return FPreview.get(); }
     std::optional<std::string> PreviewText() const;
 
-    // The commands. Restore raises std::runtime_error without a loaded preview.
+    // The commands. Restore raises std::runtime_error without a loaded preview, and does
+    // nothing (false) while CanRestore() is false.
     bool Create();
     void Delete();
     bool Restore();

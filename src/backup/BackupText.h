@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,16 @@ struct TTextLines {
     TFileEncoding Encoding = TFileEncoding::feUtf8NoMark;
 };
 
-// The lines of a whole text read as hosts files are read; nothing when it is not text or is not
-// read to its end.
-std::optional<TTextLines> ReadTextLines(const std::string& AFile);
-std::optional<TTextLines> ReadTextLines(std::istream& AStream);
+// The lines of a whole text read as hosts files are read; nothing when it is not text, is not
+// read to its end, or AStop was signalled.
+std::optional<TTextLines> ReadTextLines(const std::string& AFile, std::stop_token AStop = {});
+std::optional<TTextLines> ReadTextLines(std::istream& AStream, std::stop_token AStop = {});
 
 // Lines [AFirst, end) each followed by ALineBreak, in AEncoding, after its byte order mark when
-// AWithMark and the encoding has one.
-std::string EncodeLines(const TTextLines& AText, std::size_t AFirst, std::string_view ALineBreak, bool AWithMark);
+// AWithMark and the encoding has one. Once AStop is signalled it ends early with a part: the
+// caller asks the token.
+std::string EncodeLines(const TTextLines& AText, std::size_t AFirst, std::string_view ALineBreak, bool AWithMark,
+                        std::stop_token AStop = {});
 
 // A text as the system's hosts file takes it: UTF-8 without a byte order mark where the text
 // had a mark or was UTF-16 or UTF-32; any other text byte for byte.

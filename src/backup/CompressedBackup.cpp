@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "backup/BackupFile.h"
 #include "backup/BackupNames.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/archive/ZipWriter.h"
@@ -89,14 +90,18 @@ std::optional<std::string> BuildCompressedBackup(std::string_view AHosts, std::i
 std::error_code WriteNewBackupFile(const TPlatform& APlatform, const std::string& ATarget, std::string_view ABytes) {
     IFileOps& ops = *APlatform.FileOps;
     const std::string folder = std::filesystem::path(ATarget).parent_path().string();
-    const std::string working = FolderWithSeparator(folder) + RandomName() + ".tmp";
+    // A dot first: a working file a kill leaves whole is never listed as a backup.
+    const std::string working = FolderWithSeparator(folder) + "." + RandomName() + ".tmp";
     std::error_code error = ops.WriteNewFile(working, ABytes, 0644);
     if (!error) error = ops.RenameNoReplace(working, ATarget);
     if (error) {
         ops.Remove(working);
         return error;
     }
-    return ops.SyncFolder(folder.empty() ? "." : folder);
+    // The backup stands under its final name: a folder that fails to sync cannot take it back,
+    // and a failure reported now would tell of a backup that is there.
+    ops.SyncFolder(folder.empty() ? "." : folder);
+    return {};
 }
 
 std::optional<THostsFileSnapshot> ReadHostsFileForBackup(const std::string& AHostsFile, std::uint64_t AMaxSize) {
@@ -157,7 +162,7 @@ bool RetrieveInfoFromCompressedBackup(const std::string& AFile, TCompressedBacku
                                       const TArchiveLimits& ALimits) {
     AInfo = {};
     TArchiveReader reader;
-    if (reader.Open(AFile, TArchiveFormat::afZip, ALimits) != TArchiveResult::arSuccess) return false;
+    if (reader.Open(OpenBackupFile(AFile), TArchiveFormat::afZip, ALimits) != TArchiveResult::arSuccess) return false;
     const auto& members = reader.Members();
     const auto hosts = FindMember(members, kBackupHostsMember);
     if (!hosts) return false;

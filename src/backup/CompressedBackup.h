@@ -37,9 +37,10 @@ std::optional<std::string> BuildCompressedBackup(std::string_view AHosts, std::i
                                                  std::int64_t ACreationTime,
                                                  const std::vector<TBackupMember>& AExtraMembers);
 
-// Puts ABytes at ATarget, never replacing a file: written under a fresh random name in the
-// same folder (exclusive, 0644, synced), renamed to ATarget only if nothing has that name, and
-// the folder synced. The working file never survives a failure.
+// Puts ABytes at ATarget, never replacing a file: written under a fresh random hidden name in
+// the same folder (exclusive, 0644, synced), renamed to ATarget only if nothing has that name,
+// and the folder synced. The working file is removed after a failure; once ATarget has the
+// bytes, the folder's sync is done as well as it can be and no failure.
 std::error_code WriteNewBackupFile(const TPlatform& APlatform, const std::string& ATarget, std::string_view ABytes);
 
 // The hosts file's bytes and modification time (Unix milliseconds); nothing when it is no

@@ -16,8 +16,6 @@ namespace lodestar {
 
 namespace {
 
-constexpr std::string_view kMagic{"LZEF\x01\x01\x01\x00", 8};
-
 template <class T>
 T Little(std::string_view ABytes, std::size_t AOffset) {
     T value = 0;
@@ -48,12 +46,16 @@ struct TWipedBytes {
 };
 
 // The hashes a password may have been digested with: Tiger in both byte orders, since no real
-// file settles which one its writer used; the check value tells.
+// file settles which one its writer used; the check value tells. Tiger is missing where the
+// crypto library runs in FIPS mode: such a file is unsupported here, not one whose every
+// password is wrong.
 std::vector<THashAlgorithm> Candidates(std::uint16_t AHash) {
     switch (AHash) {
         case 1: return {THashAlgorithm::haSha1};
         case 4: return {THashAlgorithm::haSha256};
-        case 32: return {THashAlgorithm::haTiger, THashAlgorithm::haTiger1};
+        case 32:
+            if (!HashAvailable(THashAlgorithm::haTiger)) return {};
+            return {THashAlgorithm::haTiger, THashAlgorithm::haTiger1};
         default: return {};
     }
 }
@@ -67,6 +69,7 @@ class TEncryptedBackupFileReader::TUnlocked {
 };
 
 std::size_t EncryptedBackupDigestSize(std::uint16_t AHash) {
+    if (Candidates(AHash).empty()) return 0;
     switch (AHash) {
         case 1: return 20;
         case 4: return 32;
@@ -76,7 +79,7 @@ std::size_t EncryptedBackupDigestSize(std::uint16_t AHash) {
 }
 
 std::optional<TEncryptedBackupHeader> ParseEncryptedBackupHeader(std::string_view ABytes, std::uint64_t AFileSize) {
-    if (ABytes.size() < kEncryptedBackupHeaderSize || !ABytes.starts_with(kMagic)) return std::nullopt;
+    if (ABytes.size() < kEncryptedBackupHeaderSize || !ABytes.starts_with(kLzefMagic)) return std::nullopt;
     TEncryptedBackupHeader header;
     header.MajorVersion = Little<std::uint16_t>(ABytes, 8);
     header.MinorVersion = Little<std::uint16_t>(ABytes, 10);
@@ -134,7 +137,7 @@ std::optional<TEncryptedBackupFileReader::TUnlocked> TEncryptedBackupFileReader:
     }
     for (const THashAlgorithm algorithm : Candidates(FHeader->Hash)) {
         std::optional<std::string> digest = ComputeHash(algorithm, APassword);
-        if (!digest) continue;  // Tiger is missing where the crypto library runs in FIPS mode
+        if (!digest) continue;
         TWipedBytes key(digest->size() == 20 ? 24 : digest->size());  // SHA-1 takes four zero bytes
         std::memcpy(key.Bytes.data(), digest->data(), digest->size());
         TFileCipher cipher = TFileCipher::FromKey(key.Bytes);

@@ -29,7 +29,8 @@ struct TEncryptedBackupHeader {
     std::uint32_t DigestOffset = 0;
 };
 
-// The digest size of a password hash: 20, 32, 24, or 0 for one that is not supported.
+// The digest size of a password hash: 20, 32, 24, or 0 for one that is not supported (or, for
+// Tiger, not available here).
 std::size_t EncryptedBackupDigestSize(std::uint16_t AHash);
 
 // The header of a file of AFileSize bytes that begins with ABytes; nothing unless the magic is

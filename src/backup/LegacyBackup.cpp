@@ -1,12 +1,11 @@
 #include "backup/LegacyBackup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
 
+#include "backup/BackupFile.h"
 #include "lib/base/TextUtils.h"
 #include "lib/base/UnnamedFile.h"
 #include "lib/crypto/Hashes.h"
@@ -17,48 +16,40 @@ namespace {
 
 constexpr std::string_view kCheckLineBreak = "\r\n";
 
-std::string CheckLine(const TTextLines& AText) {
-    const std::string body = EncodeLines(AText, 1, kCheckLineBreak, false);
-    return HexText(ComputeHash(THashAlgorithm::haMd5, body).value_or(std::string()));
+// Nothing where MD5 is missing (FIPS mode): no check line is better than an empty one. Nothing
+// either once AStop is signalled.
+std::optional<std::string> CheckLine(const TTextLines& AText, std::stop_token AStop = {}) {
+    const std::string body = EncodeLines(AText, 1, kCheckLineBreak, false, AStop);
+    if (AStop.stop_requested()) return std::nullopt;
+    const auto digest = ComputeHash(THashAlgorithm::haMd5, body);
+    if (!digest) return std::nullopt;
+    return HexText(*digest);
 }
 
 }  // namespace
 
-const char* BackupReadResultText(TBackupReadResult AResult) {
-    switch (AResult) {
-        case TBackupReadResult::brrSuccess: return "restored";
-        case TBackupReadResult::brrUnsupported: return "not a backup";
-        case TBackupReadResult::brrCannotRead: return "cannot be read";
-        case TBackupReadResult::brrDamaged: return "damaged";
-        case TBackupReadResult::brrCheckFailed: return "its check line differs from its content";
-        case TBackupReadResult::brrOverLimit: return "over the size limit";
-        case TBackupReadResult::brrCanceled: return "cancelled";
-        case TBackupReadResult::brrWriteFailed: return "cannot write";
-    }
-    return "";
-}
-
-TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes) {
+TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes,
+                                 std::stop_token AStop) {
     ABytes.clear();
-    const int fd = open(AFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenBackupFile(AFile);
     if (fd < 0) return TBackupReadResult::brrCannotRead;
-    TBackupReadResult result = TBackupReadResult::brrCannotRead;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        // Read, not trusted from the size: the file may grow meanwhile.
-        result = TBackupReadResult::brrSuccess;
-        char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t count = read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) result = TBackupReadResult::brrCannotRead;
-            if (count <= 0) break;
-            if (ABytes.size() + static_cast<std::size_t>(count) > AMaxSize) {
-                result = TBackupReadResult::brrOverLimit;
-                break;
-            }
-            ABytes.append(buffer, static_cast<std::size_t>(count));
+    // Read, not trusted from the size: the file may grow meanwhile.
+    TBackupReadResult result = TBackupReadResult::brrSuccess;
+    char buffer[64 * 1024];
+    for (;;) {
+        if (AStop.stop_requested()) {
+            result = TBackupReadResult::brrCanceled;
+            break;
         }
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) result = TBackupReadResult::brrCannotRead;
+        if (count <= 0) break;
+        if (ABytes.size() + static_cast<std::size_t>(count) > AMaxSize) {
+            result = TBackupReadResult::brrOverLimit;
+            break;
+        }
+        ABytes.append(buffer, static_cast<std::size_t>(count));
     }
     close(fd);
     if (result != TBackupReadResult::brrSuccess) ABytes.clear();
@@ -70,14 +61,16 @@ std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, 
     auto text = ReadTextLines(stream);
     if (!text) return std::nullopt;
     text->Lines.insert(text->Lines.begin(), std::string());
-    text->Lines.front() = CheckLine(*text);
+    const auto check = CheckLine(*text);
+    if (!check) return std::nullopt;
+    text->Lines.front() = *check;
     return ACipher.Encipher(EncodeLines(*text, 0, kCheckLineBreak, true));
 }
 
 TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
                                              const TArchiveLimits& ALimits, std::stop_token AStop, TTextLines& ALines) {
     std::string cipherText;
-    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, cipherText); read != TBackupReadResult::brrSuccess) {
+    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, cipherText, AStop); read != TBackupReadResult::brrSuccess) {
         return read;
     }
     // Deciphered in steps into a file of its own, so that a cancel is noticed within a step.
@@ -93,11 +86,13 @@ TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFi
         if (!plain.Write(std::string_view(piece).substr(0, input.size()))) return TBackupReadResult::brrWriteFailed;
     }
     cipherText = std::string();
-    auto text = ReadTextLines(plain.Path());
+    auto text = ReadTextLines(plain.Path(), AStop);
+    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
     if (!text || text->Lines.empty()) return TBackupReadResult::brrDamaged;
-    if (!EqualsIgnoringAsciiCase(text->Lines.front(), CheckLine(*text))) {
-        return TBackupReadResult::brrCheckFailed;
-    }
+    const auto check = CheckLine(*text, AStop);
+    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
+    if (!check) return TBackupReadResult::brrCannotRead;
+    if (!EqualsIgnoringAsciiCase(text->Lines.front(), *check)) return TBackupReadResult::brrCheckFailed;
     text->Lines.erase(text->Lines.begin());
     ALines = std::move(*text);
     return TBackupReadResult::brrSuccess;

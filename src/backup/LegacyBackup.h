@@ -17,14 +17,16 @@
 
 namespace lodestar {
 
-// The enciphered file for a hosts text; nothing when the text cannot be read as text.
+// The enciphered file for a hosts text; nothing when the text cannot be read as text or MD5 is
+// not available here (and the same file cannot be read then: brrCannotRead).
 std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, const TFileCipher& ACipher);
 
 // The hosts lines of an enciphered backup whose check line matches (the check line taken off).
 TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
                                              const TArchiveLimits& ALimits, std::stop_token AStop, TTextLines& ALines);
 
-// The bytes of a regular file of at most AMaxSize bytes.
-TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes);
+// The bytes of a backup file (opened as OpenBackupFile allows) of at most AMaxSize bytes.
+TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes,
+                                 std::stop_token AStop = {});
 
 }  // namespace lodestar

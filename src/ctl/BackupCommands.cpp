@@ -122,9 +122,9 @@ int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     for (const auto& info : backups) {
         const auto preview = LoadBackupPreview(*info, info, manager->Context(), {}).Result;
         const bool loaded = preview && preview->ErrorCode == blecSuccess;
-        AContext.Out << info->FilePath() << '\t' << FormatLocalTime(info->Date().value_or(0)) << '\t'
-                     << KindText(info->BackupType()) << '\t'
-                     << (loaded ? static_cast<std::int64_t>(preview->Hosts->Size()) : info->HostsFileSize()) << '\t';
+        const std::int64_t size = loaded ? static_cast<std::int64_t>(preview->Hosts->Size()) : info->HostsFileSize();
+        AContext.Out << info->FilePath() << '\t' << (info->Date() ? FormatLocalTime(*info->Date()) : "-") << '\t'
+                     << KindText(info->BackupType()) << '\t' << (size >= 0 ? std::to_string(size) : "-") << '\t';
         if (loaded) {
             AContext.Out << preview->HostnamesCount << '\n';
         } else {

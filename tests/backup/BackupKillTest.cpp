@@ -76,7 +76,7 @@ TEST(BackupKill, KilledAtAnyMomentEveryBackupIsWhole) {
     int backups = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".tmp")) continue;  // a working file the kill left; never a backup
+        if (name.starts_with(".")) continue;  // a working file the kill left; never a backup
         SCOPED_TRACE(name);
         ASSERT_TRUE(name.starts_with("hosts_") && name.ends_with(".hbz"));
         const TBackupInfo info(entry.path().string(), context);

@@ -42,11 +42,12 @@ struct TRecordedUpdaterLink final : IBackupUpdaterLink {
     std::optional<std::string> ExportInstalledSources() override { return "{\"sources\": []}"; }
     bool ImportSources(const std::string& AUpdaterInfo) override {
         Imported.push_back(AUpdaterInfo);
-        return true;
+        return ImportAnswer;
     }
     void ResetInstalledFlags() override { ++Resets; }
     bool SaveConfiguration() override { return ++Saves, true; }
 
+    bool ImportAnswer = true;
     std::vector<std::string> Imported;
     int Resets = 0;
     int Saves = 0;
@@ -246,6 +247,49 @@ TEST_F(BackupManagerModel, RestoringReplacesTheHostsFileAndRunsTheFollowingSteps
     FPrompts.OnRetry = nullptr;
     EXPECT_FALSE(FModel->Restore());
     EXPECT_EQ(ReadFileBytes(F.Hosts()), "127.0.0.1 restored\n");
+}
+
+TEST_F(BackupManagerModel, RestoreIsRefusedWhereItIsNotOffered) {
+    Backup("empty.hbz", "", 1'000'000'000);  // a hosts text that does not load
+    Backup("good.hbz", "127.0.0.1 restored\n", 1'100'000'000);
+    Open();
+    FPrompts.RetryAnswer = false;  // a retry would fail forever
+    Select("empty.hbz");
+    WaitForLoad();
+    ASSERT_TRUE(FModel->Preview() && FModel->Preview()->Hosts);
+    EXPECT_FALSE(FModel->Restore());
+    Select("good.hbz");
+    WaitForLoad();
+    FModel->SetAllowRestore(false);
+    EXPECT_FALSE(FModel->Restore());
+    EXPECT_TRUE(FPrompts.RetryActions.empty());
+    EXPECT_EQ(ReadFileBytes(F.Hosts()), kCurrentHosts);
+    EXPECT_EQ(F.Files(), std::set<std::string>{"hosts"});
+}
+
+// Without stored updater information, or with some the updater refuses, the sources are no
+// longer known to be installed.
+TEST_F(BackupManagerModel, RestoringWithoutUsableUpdaterInformationResetsTheInstalledFlags) {
+    F.Backups.Write("bare.hbz", *BuildCompressedBackup("127.0.0.1 bare\n", 0, 1'000'000'000'000, {}));
+    Backup("refused.hbz", "127.0.0.1 refused\n", 1'100'000'000);
+    struct TCase {
+        std::string Name;
+        bool ImportAnswer;
+        std::size_t Imports;
+    };
+    const TCase cases[] = {{"bare.hbz", true, 0}, {"refused.hbz", false, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FUpdater = std::make_shared<TRecordedUpdaterLink>();
+        FUpdater->ImportAnswer = c.ImportAnswer;
+        Open();
+        Select(c.Name);
+        WaitForLoad();
+        ASSERT_TRUE(FModel->Restore());
+        EXPECT_EQ(FUpdater->Imported.size(), c.Imports);
+        EXPECT_EQ(FUpdater->Resets, 1);
+        EXPECT_EQ(FUpdater->Saves, 1);
+    }
 }
 
 }  // namespace

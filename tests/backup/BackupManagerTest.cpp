@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backup/BackupLoader.h"
 #include "backup/BackupTesting.h"
+#include "backup/CompressedBackup.h"
 #include "backup/LegacyBackup.h"
 #include "support/ClockTesting.h"
 
@@ -69,6 +71,35 @@ TEST_F(BackupManager, RootSkipsFilesOfOtherOwners) {
     EXPECT_EQ(Listed(manager).size(), 2u);
     ASSERT_EQ(chown(planted.c_str(), 4242, 4242), 0);
     EXPECT_EQ(Listed(manager), std::vector<std::string>{""});
+}
+
+// A listed file swapped afterwards for one the listing would have skipped is not read: the
+// readers check the open file again.
+TEST_F(BackupManager, FilesSwappedAfterTheListingAreNotRead) {
+    const std::string elsewhere = F.Folder.Write("elsewhere", "127.0.0.1 elsewhere\n");
+    const std::string names[] = {"hosts_01-02-2010_10-20-30.hbz", "hosts_01-02-2010_10-20-31.lz.bak",
+                                 "hosts_01-02-2010_10-20-32.lz.enc"};
+    F.Backups.Write(names[0], *BuildCompressedBackup("127.0.0.1 a\n", 0, 0, {}));
+    F.Backups.Write(names[1], "127.0.0.1 text\n");
+    F.Backups.Write(names[2], *BuildLegacyEncipheredBackup("127.0.0.1 e\n", TFileCipher(backuptest::kLegacyPassphrase)));
+    TBackupManager manager(F.Backups.Path().string(), F.Context);
+    ASSERT_EQ(Listed(manager).size(), 4u);
+    const auto load = [&](std::size_t AIndex) {
+        const auto& info = manager.Backups()[AIndex];
+        return LoadBackupPreview(*info, info, F.Context, {}).Result->Reason;
+    };
+    for (std::size_t i = 1; i < 4; ++i) ASSERT_EQ(load(i), TBackupReadResult::brrSuccess) << names[i - 1];
+    for (std::size_t i = 1; i < 4; ++i) {
+        const std::string path = F.InBackups(names[i - 1]);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 4242, 4242), 0);
+            EXPECT_EQ(load(i), TBackupReadResult::brrCannotRead) << "other owner " << names[i - 1];
+            EXPECT_EQ(TBackupInfo(path, F.Context).HostsFileSize(), -1) << names[i - 1];
+        }
+        std::filesystem::rename(path, path + ".moved");
+        std::filesystem::create_symlink(elsewhere, path);
+        EXPECT_EQ(load(i), TBackupReadResult::brrCannotRead) << "link " << names[i - 1];
+    }
 }
 
 TEST_F(BackupManager, DeletingIsARightOfTheFolder) {

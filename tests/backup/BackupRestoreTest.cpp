@@ -92,8 +92,46 @@ TEST_F(BackupRestore, AnEncipheredBackupMustPassItsCheck) {
     ExpectUnchanged(RestoreBackupFile(path, F.Context, F.Hosts()), "another passphrase");
 }
 
+// The older kinds are read, deciphered and parsed before anything reaches the sink: a cancel
+// ends each of those steps.
+TEST_F(BackupRestore, ACancelOfAnOlderKindEndsBeforeItsText) {
+    std::string hosts;
+    for (int line = 0; line < 20'000; ++line) hosts += "0.0.0.0 host" + std::to_string(line) + ".example\n";
+    const std::string files[] = {F.Backups.Write("hosts_01-02-2010_10-20-29.lz.bak", hosts), Enciphered(hosts)};
+    std::stop_source stop;
+    stop.request_stop();
+    for (const std::string& file : files) {
+        const TBackupInfo info(file, F.Context);
+        std::size_t written = 0;
+        const TArchiveSink sink = [&](std::string_view APiece) { return written += APiece.size(), true; };
+        EXPECT_EQ(RestoreBackup(info, F.Context, sink, nullptr, stop.get_token()), TBackupReadResult::brrCanceled)
+            << file;
+        EXPECT_EQ(written, 0u) << file;
+    }
+    std::istringstream text(hosts);
+    EXPECT_FALSE(ReadTextLines(text, stop.get_token()));
+    TTextLines lines;
+    lines.Lines.assign(10'000, "0.0.0.0 a");
+    EXPECT_LT(EncodeLines(lines, 0, "\n", false, stop.get_token()).size(), 10'000u);
+}
+
+// Writes ANew over every 4-byte little-endian AOld: the declared sizes of a ZIP's member.
+std::string PatchedSizes(std::string ABytes, std::uint32_t AOld, std::uint32_t ANew) {
+    const auto little = [](std::uint32_t AValue) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(AValue >> (8 * i));
+        return bytes;
+    };
+    const std::string from = little(AOld), to = little(ANew);
+    for (std::size_t at = ABytes.find(from); at != std::string::npos; at = ABytes.find(from, at + 4)) {
+        ABytes.replace(at, 4, to);
+    }
+    return ABytes;
+}
+
 // Archives that no restore may take: each gives a clear result and leaves the hosts file and
-// its folder as they were.
+// its folder as they were. Stored updater information is optional: a bad one keeps no good
+// text back.
 TEST_F(BackupRestore, HostileArchivesChangeNothing) {
     F.Context.Limits = {.MaxSize = 64 * 1024, .MaxInfoSize = 1 << 20, .MaxMembers = 8};
     const std::string good = *BuildCompressedBackup(std::string(2000, 'a') + "\n127.0.0.1 x\n", 0, 0, {});
@@ -109,29 +147,49 @@ TEST_F(BackupRestore, HostileArchivesChangeNothing) {
     std::vector<TTestMember> tooMany;
     for (int i = 0; i < 9; ++i) tooMany.push_back({"m" + std::to_string(i), "x"});
     tooMany.push_back({"HOSTS", "127.0.0.1 x\n"});
+    // Declared small, inflating far past the limit: only the bytes produced tell.
+    constexpr std::uint32_t kBombSize = 1'000'003;
+    const std::string bomb =
+        PatchedSizes(MakeTestArchive(TTestArchive::Zip, {{"HOSTS", std::string(kBombSize, 'a')}}), kBombSize, 100);
+    using enum TBackupReadResult;
     struct TCase {
         std::string Name;
         std::string Bytes;
+        TBackupReadResult Read;
+        bool Restores = false;  // the hosts text is good, whatever else is not
     };
     const TCase cases[] = {
-        {"cut in the header", good.substr(0, 20)},
-        {"cut in the data", good.substr(0, good.size() / 2)},
-        {"cut before the end", good.substr(0, good.size() - 10)},
-        {"flipped deflate bytes", flipped},
-        {"member over the limit", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", std::string(100'000, 'a')}})},
-        {"too many members", MakeTestArchive(TTestArchive::Zip, tooMany)},
-        {"parent folder", MakeTestArchive(TTestArchive::Zip, {{"../HOSTS", "127.0.0.1 x\n"}})},
-        {"sub folder", MakeTestArchive(TTestArchive::Zip, {{"dir/HOSTS", "127.0.0.1 x\n"}})},
-        {"symbolic link", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "/etc/shadow", TTestMember::Symlink}})},
-        {"folder", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "", TTestMember::Folder}})},
-        {"encrypted", MakeTestArchive(TTestArchive::ZipEncrypted, {{"HOSTS", "127.0.0.1 x\n"}})},
-        {"empty", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", ""}})},
-        {"not a zip", "127.0.0.1 x\n"},
+        {"cut in the header", good.substr(0, 20), brrDamaged},
+        {"cut in the data", good.substr(0, good.size() / 2), brrDamaged},
+        {"cut before the end", good.substr(0, good.size() - 10), brrDamaged},
+        {"flipped deflate bytes", flipped, brrDamaged},
+        {"member over the limit", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", std::string(100'000, 'a')}}),
+         brrOverLimit},
+        {"declared small, inflates past the limit", bomb, brrOverLimit},
+        {"too many members", MakeTestArchive(TTestArchive::Zip, tooMany), brrDamaged},
+        {"parent folder", MakeTestArchive(TTestArchive::Zip, {{"../HOSTS", "127.0.0.1 x\n"}}), brrDamaged},
+        {"sub folder", MakeTestArchive(TTestArchive::Zip, {{"dir/HOSTS", "127.0.0.1 x\n"}}), brrDamaged},
+        {"symbolic link", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "/etc/shadow", TTestMember::Symlink}}),
+         brrDamaged},
+        {"folder", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "", TTestMember::Folder}}), brrDamaged},
+        {"encrypted", MakeTestArchive(TTestArchive::ZipEncrypted, {{"HOSTS", "127.0.0.1 x\n"}}), brrDamaged},
+        {"empty", MakeTestArchive(TTestArchive::Zip, {{"HOSTS", ""}}), brrSuccess},
+        {"not a zip", "127.0.0.1 x\n", brrDamaged},
+        {"updater information over its limit",
+         MakeTestArchive(TTestArchive::Zip, {{"HOSTS", "127.0.0.1 x\n"}, {".updater_info.json", std::string(2 << 20, ' ')}}),
+         brrSuccess, true},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         const std::string path = F.Backups.Write("hostile.hbz", c.Bytes);
         const auto restore = RestoreBackupFile(path, F.Context, F.Hosts());
-        ExpectUnchanged(restore, c.Name);
+        EXPECT_EQ(restore.Read, c.Read) << BackupReadResultText(restore.Read);
+        if (c.Restores) {
+            ExpectRestored(restore, "127.0.0.1 x\n");
+            EXPECT_FALSE(restore.Preview->UpdaterInfo);
+        } else {
+            ExpectUnchanged(restore, c.Name);
+        }
         EXPECT_EQ(F.BackupFiles(), std::set<std::string>{"hostile.hbz"}) << c.Name;
         F.Folder.Write("hosts", kOldHosts);
         std::filesystem::remove(F.Backup());

@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-#include "backup/BackupTesting.h"
+#include "backup/BackupManager.h"
 #include "backup/BackupRestore.h"
+#include "backup/BackupTesting.h"
 #include "lib/archive/ZipWriter.h"
 #include "support/ClockTesting.h"
 
@@ -88,6 +89,27 @@ TEST_F(CompressedBackup, NothingIsLeftWhenAStepFails) {
         other.FileSystem->Inject({.Fault = fault});
         EXPECT_FALSE(CreateCompressedBackup(other.Platform, other.BackupFolder(), other.Hosts(), {}, {}, error));
         EXPECT_TRUE(other.BackupFiles().empty()) << static_cast<int>(fault);
+    }
+    {
+        // Once the backup has its name, a folder that does not sync is no failure.
+        TBackupFolders other;
+        other.Folder.Write("hosts", FHostsBytes);
+        other.FileSystem->Inject({.Fault = TFileFault::ffSyncFolder});
+        const auto path = CreateCompressedBackup(other.Platform, other.BackupFolder(), other.Hosts(), {}, {}, error);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(other.BackupFiles(), std::set<std::string>{std::filesystem::path(*path).filename().string()});
+    }
+    {
+        // A whole working file left behind (as by a kill before the move) is never listed.
+        TBackupFolders other;
+        other.Folder.Write("hosts", FHostsBytes);
+        other.FileSystem->Inject({.Fault = TFileFault::ffRenameNoReplace});
+        other.FileSystem->Inject({.Fault = TFileFault::ffRemove});
+        EXPECT_FALSE(CreateCompressedBackup(other.Platform, other.BackupFolder(), other.Hosts(), {}, {}, error));
+        ASSERT_EQ(other.BackupFiles().size(), 1u);
+        TBackupManager manager(other.BackupFolder(), other.Context);
+        manager.Refresh();
+        EXPECT_EQ(manager.Backups().size(), 1u);  // the stock entry alone
     }
     std::filesystem::remove(F.Hosts());
     FixedClock later(kNow + 1000);

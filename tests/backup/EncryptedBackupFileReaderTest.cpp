@@ -104,5 +104,44 @@ TEST(EncryptedBackupFileReader, RefusesAnInvalidHeader) {
     EXPECT_FALSE(reader.OpenFile(folder.Path().string()));
 }
 
+TEST(EncryptedBackupFileReader, DecryptingStopsAtTheLimitAndOnCancel) {
+    TTempFolder folder;
+    TEncryptedBackupFileReader reader;
+    ASSERT_TRUE(reader.OpenFile(folder.Write("f.ehf", MakeLzef(THashAlgorithm::haSha256, 4, "secret", std::string(100'000, 'h')))));
+    std::size_t written = 0;
+    const TArchiveSink sink = [&](std::string_view APiece) { return written += APiece.size(), true; };
+    EXPECT_EQ(reader.DecryptData(sink, "secret", 99'999), TFileType::ftError);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(reader.DecryptData(sink, "secret", 100'000, stop.get_token()), TFileType::ftError);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(reader.DecryptData(sink, "secret", 100'000), TFileType::ftText);
+    EXPECT_EQ(written, 100'000u);
+}
+
+// Where the crypto library runs in FIPS mode Tiger is missing: a file digested with it is not
+// supported here, rather than one whose every password is wrong. A process of its own, since the
+// mode is chosen when the library starts.
+TEST(EncryptedBackupFileReader, WithoutTigerItsFilesDoNotOpen) {
+    // Made without hashing, so that the library starts first in that process.
+    std::string bytes(kEncryptedBackupHeaderSize, '\0');
+    bytes.replace(0, kLzefMagic.size(), kLzefMagic);
+    PutLittle<std::uint32_t>(bytes, 28, static_cast<std::uint32_t>(kEncryptedBackupHeaderSize + 24));
+    PutLittle<std::int64_t>(bytes, 32, 16);
+    PutLittle<std::uint16_t>(bytes, 40, 2);
+    PutLittle<std::uint16_t>(bytes, 44, 32);
+    PutLittle<std::uint32_t>(bytes, 46, static_cast<std::uint32_t>(kEncryptedBackupHeaderSize));
+    TTempFolder folder;
+    const std::string file = folder.Write("f.ehf", bytes + std::string(24 + 16, 'x'));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("LIBGCRYPT_FORCE_FIPS_MODE", "1", 1);
+            TEncryptedBackupFileReader reader;
+            std::exit(!HashAvailable(THashAlgorithm::haTiger) && !reader.OpenFile(file) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace lodestar

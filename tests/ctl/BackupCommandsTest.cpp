@@ -148,10 +148,13 @@ TEST_F(BackupCommands, RestoreRefusesWhatIsNoWholeBackupAndChangesNothing) {
     };
     const TCase cases[] = {
         {FFolder.Write("notes.txt", "127.0.0.1 a\n"), "not a backup"},
-        {FFolder.Write("broken.hbz", "PK\x03\x04 and nothing more"), "not a backup"},
+        {FFolder.Write("broken.hbz", "PK\x03\x04 and nothing more"), "damaged"},
+        {FFolder.Write("broken.zip", "PK\x03\x04 and nothing more"), "damaged"},
+        {FFolder.Write("cut.hbz", "127.0.0.1 a\n"), "damaged"},
         {FFolder.Write("hosts_01-02-2010_10-20-30.lz.enc", enciphered), "check line"},
         {FFolder.Write("hosts_01-02-2010_10-20-31.lz.bak", ""), "empty"},
-        {FFolder.File("missing.hbz"), "not a backup"},
+        {FFolder.File("missing.hbz"), "cannot be read"},
+        {FFolder.File("hosts.d"), "cannot be read"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Run({"restore", c.File}), cecInputOutput) << c.File;

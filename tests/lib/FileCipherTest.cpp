@@ -141,16 +141,19 @@ TEST(FileCipher, DeciphererInPiecesIsTheWholeChain) {
     for (const TFileCipher& cipher : {TFileCipher("pieces"), TFileCipher::FromKey(key)}) {
         const std::string enciphered = cipher.Encipher(plain);
         for (const std::size_t piece : {std::size_t{16}, std::size_t{65'536}, plain.size()}) {
-            TFileDecipherer decipherer(cipher);
-            std::string out(enciphered.size(), '\0');
-            for (std::size_t offset = 0; offset < enciphered.size(); offset += piece) {
-                const bool last = offset + piece >= enciphered.size();
-                ASSERT_TRUE(decipherer.Decipher(std::string_view(enciphered).substr(offset, piece), last,
-                                                reinterpret_cast<std::uint8_t*>(out.data()) + offset));
+            for (const bool inPlace : {false, true}) {
+                TFileDecipherer decipherer(cipher);
+                std::string out = inPlace ? enciphered : std::string(enciphered.size(), '\0');
+                const std::string_view input = inPlace ? std::string_view(out) : std::string_view(enciphered);
+                for (std::size_t offset = 0; offset < enciphered.size(); offset += piece) {
+                    const bool last = offset + piece >= enciphered.size();
+                    ASSERT_TRUE(decipherer.Decipher(input.substr(offset, piece), last,
+                                                    reinterpret_cast<std::uint8_t*>(out.data()) + offset));
+                }
+                EXPECT_TRUE(out == plain) << piece << (inPlace ? " in place" : "");
+                std::uint8_t spare[16];
+                EXPECT_FALSE(decipherer.Decipher("0123456789abcdef", true, spare));
             }
-            EXPECT_TRUE(out == plain) << piece;
-            std::uint8_t spare[16];
-            EXPECT_FALSE(decipherer.Decipher("0123456789abcdef", true, spare));
         }
         TFileDecipherer decipherer(cipher);
         std::uint8_t out[17];

@@ -25,7 +25,6 @@ TEST(Hashes, KnownAnswers) {
     for (const TCase& c : cases) {
         const auto digest = ComputeHash(c.Algorithm, c.Input);
         ASSERT_TRUE(digest) << c.Hex;
-        EXPECT_EQ(digest->size(), HashSize(c.Algorithm));
         EXPECT_EQ(HexText(*digest), c.Hex);
     }
 }

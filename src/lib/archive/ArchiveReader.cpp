@@ -97,7 +97,8 @@ class TArchiveReader::TPass {
         const std::int64_t remaining = std::max<std::int64_t>(source.Size - pass.FOffset, 0);
         if (source.Fd < 0) {
             const auto count = std::min<std::int64_t>(remaining, std::int64_t{1} << 20);
-            *ABuffer = source.Memory.data() + pass.FOffset;
+            // A seek may have gone past the end; the pointer stays within the bytes.
+            *ABuffer = source.Memory.data() + std::min(pass.FOffset, source.Size);
             pass.FOffset += count;
             return static_cast<la_ssize_t>(count);
         }
@@ -165,15 +166,19 @@ TArchiveReader::~TArchiveReader() = default;
 
 TArchiveResult TArchiveReader::Open(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                     const TArchiveLimits& ALimits, std::stop_token AStop) {
+    // Non-blocking, so that a pipe in the file's place fails the check below instead of hanging.
+    return Open(open(AFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), AFormat, ALimits, std::move(AStop));
+}
+
+TArchiveResult TArchiveReader::Open(int AFd, TArchiveFormat AFormat, const TArchiveLimits& ALimits,
+                                    std::stop_token AStop) {
     FSource.reset();
     FMembers.clear();
-    // Non-blocking, so that a pipe in the file's place fails the check below instead of hanging.
-    const int fd = open(AFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return TArchiveResult::arCannotOpen;
+    if (AFd < 0) return TArchiveResult::arCannotOpen;
     auto source = std::make_unique<TSource>();
-    source->Fd = fd;
+    source->Fd = AFd;
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return TArchiveResult::arCannotOpen;
+    if (fstat(AFd, &status) != 0 || !S_ISREG(status.st_mode)) return TArchiveResult::arCannotOpen;
     source->Size = status.st_size;
     FSource = std::move(source);
     FFormat = AFormat;

@@ -68,6 +68,9 @@ class TArchiveReader {
     // or device; it stays open until the reader is destroyed or opened again.
     TArchiveResult Open(const std::filesystem::path& AFile, TArchiveFormat AFormat, const TArchiveLimits& ALimits,
                         std::stop_token AStop = {});
+    // The same for a file already open, which the reader takes over (and closes); -1 gives
+    // arCannotOpen.
+    TArchiveResult Open(int AFd, TArchiveFormat AFormat, const TArchiveLimits& ALimits, std::stop_token AStop = {});
     // The bytes must outlive the reader.
     TArchiveResult OpenMemory(std::string_view ABytes, TArchiveFormat AFormat, const TArchiveLimits& ALimits,
                               std::stop_token AStop = {});

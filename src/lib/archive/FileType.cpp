@@ -25,15 +25,9 @@ bool HasNoZeroUnit(std::string_view ABytes, std::size_t AUnitSize) {
 }
 
 bool IsText(std::string_view AHead, std::uint64_t ASize) {
-    TTextEncoding encoding = TTextEncoding::teANSI;
-    std::size_t markSize = 0;
-    for (const TByteOrderMark& mark : kByteOrderMarks) {
-        if (AHead.starts_with(mark.Bytes)) {
-            encoding = mark.Encoding;
-            markSize = mark.Bytes.size();
-            break;
-        }
-    }
+    const TByteOrderMark* mark = FindByteOrderMark(AHead);
+    const TTextEncoding encoding = mark ? mark->Encoding : TTextEncoding::teANSI;
+    const std::size_t markSize = mark ? mark->Bytes.size() : 0;
     const std::string_view body = AHead.substr(markSize, std::min<std::uint64_t>(ASize, 1024));
     switch (CodeUnitSize(encoding)) {
         case 4: return true;

@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace lodestar {
 
@@ -16,8 +19,17 @@ struct TEntryDeleter {
     void operator()(archive_entry* AEntry) const { archive_entry_free(AEntry); }
 };
 
-la_ssize_t AppendCallback(archive*, void* AData, const void* ABuffer, size_t ALength) {
-    static_cast<std::string*>(AData)->append(static_cast<const char*>(ABuffer), ALength);
+la_ssize_t AppendCallback(archive* AArchive, void* AData, const void* ABuffer, size_t ALength) {
+    // No exception may cross libarchive's C frames: running out of memory is its fatal error.
+    try {
+        static_cast<std::string*>(AData)->append(static_cast<const char*>(ABuffer), ALength);
+    } catch (const std::bad_alloc&) {
+        archive_set_error(AArchive, ENOMEM, "Out of memory.");
+        return ARCHIVE_FATAL;
+    } catch (const std::length_error&) {
+        archive_set_error(AArchive, ENOMEM, "Out of memory.");
+        return ARCHIVE_FATAL;
+    }
     return static_cast<la_ssize_t>(ALength);
 }
 

@@ -9,7 +9,10 @@ namespace lodestar {
 
 TUnnamedFile::TUnnamedFile(const std::filesystem::path& AFolder) {
     std::error_code error;
-    const std::filesystem::path folder = AFolder.empty() ? std::filesystem::temp_directory_path(error) : AFolder;
+    // A root process takes no folder from its environment (TMPDIR).
+    const std::filesystem::path folder = !AFolder.empty() ? AFolder
+                                         : geteuid() == 0 ? std::filesystem::path("/tmp")
+                                                          : std::filesystem::temp_directory_path(error);
     if (!error) FFd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 

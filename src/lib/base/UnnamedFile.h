@@ -13,7 +13,8 @@ namespace lodestar {
 
 class TUnnamedFile {
   public:
-    // In AFolder (the system's temporary folder when empty); check Valid().
+    // In AFolder (when empty, the temporary folder: TMPDIR, or /tmp for a root process); check
+    // Valid().
     explicit TUnnamedFile(const std::filesystem::path& AFolder = {});
     ~TUnnamedFile();
     TUnnamedFile(const TUnnamedFile&) = delete;

@@ -78,9 +78,12 @@ void TFileCipher::RunCbc(bool AEncipher, const TBlock& AChain, const std::uint8_
     TBlock chain = AChain;
     for (std::size_t offset = 0; offset < ALength; offset += kSlice) {
         const std::size_t length = std::min(kSlice, ALength - offset);
+        // Deciphering may write over its own input: the next chain block is taken first.
+        TBlock next{};
+        if (!AEncipher) std::copy_n(AInput + offset + length - kBlockSize, kBlockSize, next.begin());
         RunAes(mode, AEncipher, FKey.data(), chain.data(), AInput + offset, length, AOutput + offset);
-        const std::uint8_t* cipherText = (AEncipher ? AOutput : AInput) + offset + length - kBlockSize;
-        std::copy_n(cipherText, kBlockSize, chain.begin());
+        if (AEncipher) std::copy_n(AOutput + offset + length - kBlockSize, kBlockSize, next.begin());
+        chain = next;
     }
 }
 
@@ -120,8 +123,11 @@ bool TFileDecipherer::Decipher(std::string_view ACipher, bool ALast, std::uint8_
     constexpr std::size_t kBlock = TFileCipher::kBlockSize;
     const std::size_t wholeLength = ACipher.size() / kBlock * kBlock;
     if (FFinished || (!ALast && wholeLength != ACipher.size())) return false;
+    // Taken before deciphering, which may write over its input.
+    TFileCipher::TBlock next = FChain;
+    if (wholeLength > 0) std::copy_n(Bytes(ACipher) + wholeLength - kBlock, kBlock, next.begin());
     FCipher.RunCbc(false, FChain, Bytes(ACipher), wholeLength, APlain);
-    if (wholeLength > 0) std::copy_n(Bytes(ACipher) + wholeLength - kBlock, kBlock, FChain.begin());
+    FChain = next;
     if (wholeLength < ACipher.size()) {
         TFileCipher::TBlock keyStream = FCipher.EncryptBlock(FChain);
         for (std::size_t i = wholeLength; i < ACipher.size(); ++i) {

@@ -60,8 +60,8 @@ class TFileDecipherer {
     TFileDecipherer(const TFileDecipherer&) = delete;
     TFileDecipherer& operator=(const TFileDecipherer&) = delete;
 
-    // The plain text of `ACipher`, written to `APlain` (as long as `ACipher`). False for a piece
-    // that is not the last and not whole blocks, or after the last piece.
+    // The plain text of `ACipher`, written to `APlain` (as long as `ACipher`; it may be the same
+    // bytes). False for a piece that is not the last and not whole blocks, or after the last piece.
     bool Decipher(std::string_view ACipher, bool ALast, std::uint8_t* APlain);
 
   private:

@@ -40,17 +40,6 @@ std::optional<std::string> OpenSslHash(const EVP_MD* AAlgorithm, std::string_vie
 
 }  // namespace
 
-std::size_t HashSize(THashAlgorithm AAlgorithm) {
-    switch (AAlgorithm) {
-        case THashAlgorithm::haMd5: return 16;
-        case THashAlgorithm::haSha1: return 20;
-        case THashAlgorithm::haSha256: return 32;
-        case THashAlgorithm::haTiger:
-        case THashAlgorithm::haTiger1: return 24;
-    }
-    return 0;
-}
-
 std::optional<std::string> ComputeHash(THashAlgorithm AAlgorithm, std::string_view ABytes) {
     switch (AAlgorithm) {
         case THashAlgorithm::haMd5: return OpenSslHash(EVP_md5(), ABytes);
@@ -60,6 +49,10 @@ std::optional<std::string> ComputeHash(THashAlgorithm AAlgorithm, std::string_vi
         case THashAlgorithm::haTiger1: return GcryptHash(GCRY_MD_TIGER1, ABytes);
     }
     return std::nullopt;
+}
+
+bool HashAvailable(THashAlgorithm AAlgorithm) {
+    return ComputeHash(AAlgorithm, {}).has_value();
 }
 
 std::string HexText(std::string_view ABytes) {

@@ -2,7 +2,6 @@
 // The message digests that the backup formats use: MD5 for the check line of the older
 // enciphered backups; SHA-1, SHA-256 and Tiger for the passwords of the protected backups.
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +16,8 @@ enum class THashAlgorithm {
     haTiger1,  // the same digest with each 8-byte word in the reverse order (the reference test vectors' order)
 };
 
-// The digest's length in bytes: 16, 20, 32 or 24.
-std::size_t HashSize(THashAlgorithm AAlgorithm);
+// Whether the algorithm works here: the crypto libraries in FIPS mode refuse MD5 and Tiger.
+bool HashAvailable(THashAlgorithm AAlgorithm);
 
 // The digest of `ABytes`; nothing when the algorithm is not available here (Tiger when the
 // crypto library runs in FIPS mode). A caller that hashes a secret wipes the result.

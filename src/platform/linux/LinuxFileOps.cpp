@@ -48,8 +48,11 @@ class TLinuxFileOps final : public IFileOps {
         if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
         if (errno != EINVAL) return LastError();
         // A file system without the flag: a second name refuses an existing one just the same.
+        // Once linked the file is there under its new name; a working name left behind is the
+        // caller's to remove, not a failure of the move.
         if (link(from.c_str(), to.c_str()) != 0) return LastError();
-        return Remove(from);
+        Remove(from);
+        return {};
     }
 
     std::error_code Link(const std::string& existing, const std::string& path) override {
