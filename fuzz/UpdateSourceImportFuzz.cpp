@@ -7,6 +7,7 @@
 #include <string>
 
 #include "UpdaterFuzzSupport.h"
+#include "lib/base/TextUtils.h"
 #include "updater/UpdateSourceImporter.h"
 
 namespace lodestar {
