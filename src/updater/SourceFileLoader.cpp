@@ -9,6 +9,7 @@
 #include "lib/archive/FileType.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/base/FileContent.h"
+#include "lib/base/TemporaryFolder.h"
 #include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
@@ -19,7 +20,7 @@ class TPrivateTempFile {
   public:
     TPrivateTempFile() {
         std::error_code error;
-        FPath = (std::filesystem::temp_directory_path(error) / "lodestar-source-XXXXXX").string();
+        FPath = (TemporaryFolder(error) / "lodestar-source-XXXXXX").string();
         FFd = ::mkstemp(FPath.data());
         if (FFd < 0) FPath.clear();
     }
