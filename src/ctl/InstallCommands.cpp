@@ -106,8 +106,8 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Err << program << "the shared update data may not be changed here (user mode)\n";
         return cecInputOutput;
     }
-    const int configuredMode = manager.DefaultAction();
-    if (arguments.Mode >= 0) manager.SetDefaultAction(arguments.Mode);
+    // The mode of this run only: a process killed at any moment leaves the configured one.
+    if (arguments.Mode >= 0) installer.SetNextMode(arguments.Mode);
     if (arguments.CheckOnly)
         manager.OnUpdatesAvailable = [](TUpdateManager&, TUpdatesAvailableAction& AAction) { AAction = uaaStop; };
     if (arguments.AcceptShrink) {
@@ -151,7 +151,6 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         dispatcher->RunUntil([&] { return manager.UserData() == 0; }, std::chrono::minutes(1));
     installer.RemoveObserver(install);
     manager.RemoveObserver(cycle);
-    if (manager.DefaultAction() != configuredMode) manager.SetDefaultAction(configuredMode);
     manager.SaveConfig();
 
     bool anyFailed = !started;

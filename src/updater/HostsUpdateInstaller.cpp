@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/HostsAddresses.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
 #include "core/HostsScanner.h"
@@ -10,6 +11,7 @@
 #include "exclusion/HostsExclusion.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
+#include "settings/HostsChangeFlush.h"
 #include "updater/SourceFileLoader.h"
 
 namespace lodestar {
@@ -29,21 +31,6 @@ bool IsSystemLine(const THostsLine& line, const std::string& machine) {
     });
 }
 
-bool NamesLocalhostAt(const THostsItemList& list, std::string_view address) {
-    for (const THostsLine* line : list) {
-        if (!line->IsEntry() || line->IsComment() || line->GetIPAddr()->GetIP() != address) continue;
-        for (const THostName* name : line->HostNames())
-            if (name->GetHost() == "localhost") return true;
-    }
-    return false;
-}
-
-// "127.0.0.1 localhost" first and, with IPv6, "::1 localhost" after it, where they are missing.
-void EnsureLocalhost(THostsItemList& list, bool withIPv6) {
-    if (withIPv6 && !NamesLocalhostAt(list, "::1")) list.AddLocalhost(ipv6);
-    if (!NamesLocalhostAt(list, "127.0.0.1")) list.AddLocalhost(ipv4);
-}
-
 // The Part's own localhost repair, for systems that keep it (the platform double): when the IPv4
 // localhost entry is missing or not the first IPv4 item, the localhost names go and a fresh entry
 // comes first; likewise for IPv6.
@@ -60,11 +47,6 @@ void RepairLocalhost(THostsItemList& list, bool withIPv6) {
         if (info.ContainsIPv6 && deleted == 0) list.DeleteLocalhost({ipv6});
         list.AddLocalhost(ipv6);
     }
-}
-
-bool SameAddress(const THostsLine& line, const TParsedHostsIP& address) {
-    const auto parsed = ParseHostsIP(line.GetIPAddr()->GetIP());
-    return parsed && parsed->Flags == address.Flags && parsed->Bytes == address.Bytes;
 }
 
 // Deletes every line after `last` (every line when it is null).
@@ -142,7 +124,7 @@ class THostsUpdateInstaller::TRun {
         : FOwner(AOwner),
           FManager(AManager),
           FPlatform(AOwner.FServices.Platform),
-          FReplace(AManager.DefaultAction() == 0),
+          FReplace(AOwner.FNextMode.value_or(AManager.DefaultAction()) == 0),
           FHostsPath(AOwner.FHostsFile->HostsFile()) {
         if (!AOwner.FRecordFolder.empty()) FRecord.emplace(AOwner.FRecordFolder);
     }
@@ -201,6 +183,13 @@ class THostsUpdateInstaller::TRun {
         if (!kept.empty()) FReader.LoadFromStrings(kept);
     }
 
+    // A source with a download newer than its install takes part, also when that download has
+    // gone since (it opens its turn and ends there); in a replacement every selected one does.
+    bool TakesPart(const TUpdateSource& source) const {
+        if (!source.Selected()) return false;
+        return FReplace || StampsDiffer(*source.CacheLastModified().Time, *source.LastUpdate().Time);
+    }
+
     // False when a replacement must stop because a source shrank.
     bool LoadSources() {
         const TGlobalSettings& global = FOwner.FGlobalSettings;
@@ -209,7 +198,7 @@ class THostsUpdateInstaller::TRun {
         });
         for (const auto& item : FManager) {
             TUpdateSource& source = *item;
-            if (!source.NewCachedUpdateExists() && !(FReplace && source.Selected())) continue;
+            if (!TakesPart(source)) continue;
             FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateBegin, source);
             std::error_code error;
             if (!std::filesystem::exists(source.FileName(), error)) continue;
@@ -283,14 +272,15 @@ class THostsUpdateInstaller::TRun {
             if (scanner.Scan() > 0 && scanner.GetErrorsCount() > 0) scanner.Fix();
             return true;
         });
-        if (global.ReplaceIPOnImport()) Action(uiaReplaceIPs, [&] { return ReplaceIPs(); });
+        if (global.ReplaceIPOnImport())
+            Action(uiaReplaceIPs, [&] { return ReplaceIPs(FList, global.ReplaceIPOld(), global.ReplaceIPNew(), FFirstSourceTag); });
         Action(uiaDeleteDuplicates, [&] {
             if (FList.CountHostnames() > 0) FList.DeleteDuplicates();
             return true;
         });
         Action(uiaExclusionList, [&] { return ApplyExclusions(); });
         if (policy.EnsureLocalhost()) {
-            EnsureLocalhost(FList, policy.IPv6Available());
+            EnsureLocalhostEntries(FList, policy.IPv6Available());
         } else if (policy.ImportLocalhostFromSources()) {
             RepairLocalhost(FList, policy.IPv6Available());
         }
@@ -304,18 +294,9 @@ class THostsUpdateInstaller::TRun {
         }
         bool saved = false;
         Action(uiaSaveToDisk, [&] { return saved = Save(); });
-        if (saved && FManager.FlushDNSAfterUpdateSuccess() && FPlatform.DnsCacheFlusher) FlushDns();
-    }
-
-    bool ReplaceIPs() {
-        const TGlobalSettings& global = FOwner.FGlobalSettings;
-        const auto from = ParseHostsIP(global.ReplaceIPOld());
-        if (!from || !IsValidHostsIP(global.ReplaceIPNew())) return false;
-        for (THostsLine* line : FList) {
-            if (line->IsEntry() && !line->HasLocalhost() && line->GetTag() >= FFirstSourceTag && SameAddress(*line, *from))
-                line->SetIP(global.ReplaceIPNew());
-        }
-        return true;
+        if (saved && DnsFlushWanted(THostsChange::hcUpdated, global, FManager.FlushDNSAfterUpdateSuccess()) &&
+            FPlatform.DnsCacheFlusher)
+            FlushDns();
     }
 
     bool ApplyExclusions() {
@@ -424,10 +405,12 @@ void THostsUpdateInstaller::UpdatesReadyEvent(TUpdateManager& AManager) {
     } catch (...) {
         FInstalling = false;
         FAcceptShrink.clear();
+        FNextMode.reset();
         throw;
     }
     FInstalling = false;
     FAcceptShrink.clear();
+    FNextMode.reset();
     Notify(&TUpdateInstallerObserver::TriggerEndEvent, loaded);
 }
 
