@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/HostsAddresses.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
+#include "core/HostsMerge.h"
 #include "core/HostsScanner.h"
 #include "exclusion/ExclusionListFile.h"
+#include "exclusion/ExclusionMatcher.h"
 #include "exclusion/HostsExclusion.h"
+#include "lib/archive/FileType.h"
+#include "lib/archive/HostsMember.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
 #include "settings/HostsChangeFlush.h"
@@ -70,6 +75,33 @@ std::vector<std::string> NamesFrom(const THostsLine* first) {
     return names;
 }
 
+// A source file as the merge engine takes it: a text by its path, an archive's hosts member as
+// bytes; false for what the model's loader refuses too (encrypted files, a damaged archive, a
+// member over the size limit, none at all).
+bool SourceMergeInput(const TUpdateSource& source, std::int64_t maxSize, THostsMergeInput& input) {
+    const std::string& file = source.FileName();
+    const TFileType type = DetectFileType(std::filesystem::path(file));
+    if (type == TFileType::ftText) {
+        input.Path = file;
+        return true;
+    }
+    if (type != TFileType::ftZip && type != TFileType::ft7zip) return false;
+    TArchiveLimits limits;
+    limits.MaxSize = static_cast<std::uint64_t>(maxSize);
+    const auto extract = [&](TArchiveFormat format) {
+        input.Bytes.clear();
+        return ExtractHostsMember(file, format, limits, [&](std::string_view APiece) {
+            input.Bytes.append(APiece);
+            return true;
+        }, {}, source.HostsFileCompressedName());
+    };
+    THostsMemberExtraction extraction = extract(type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip);
+    // A ZIP cut short or damaged at its end still has its members' local headers.
+    if (extraction.Result == TArchiveResult::arDamaged && type == TFileType::ftZip)
+        extraction = extract(TArchiveFormat::afZipStreamed);
+    return extraction.Succeeded();
+}
+
 }  // namespace
 
 bool MayWriteHostsFile(const IFileAccess& AAccess, const std::string& AFile) {
@@ -117,7 +149,9 @@ const char* InstallActionText(THostsUpdateInstallerAction AAction) {
     return "";
 }
 
-// One install: the list built, cleaned and written, for one manager.
+// One install: the list built, cleaned and written, for one manager. On a system whose rule the
+// merge engine follows, the engine reads the current file and the sources and writes the text in
+// one pass; elsewhere the model's list goes through the steps one by one.
 class THostsUpdateInstaller::TRun {
   public:
     TRun(THostsUpdateInstaller& AOwner, TUpdateManager& AManager)
@@ -125,7 +159,8 @@ class THostsUpdateInstaller::TRun {
           FManager(AManager),
           FPlatform(AOwner.FServices.Platform),
           FReplace(AOwner.FNextMode.value_or(AManager.DefaultAction()) == 0),
-          FHostsPath(AOwner.FHostsFile->HostsFile()) {
+          FHostsPath(AOwner.FHostsFile->HostsFile()),
+          FEngine(UsesEngine(FPlatform)) {
         if (!AOwner.FRecordFolder.empty()) FRecord.emplace(AOwner.FRecordFolder);
     }
 
@@ -143,6 +178,15 @@ class THostsUpdateInstaller::TRun {
     }
 
   private:
+    // The merge engine writes what the model would for a system whose file is UTF-8 with LF and
+    // that takes no localhost lines from the sources but makes sure of its own (Linux); the
+    // model stays for the other rule (it adopts the sources' encodings).
+    static bool UsesEngine(const TPlatform& platform) {
+        const IHostsPolicy& policy = *platform.HostsPolicy;
+        return policy.FixedSystemEncoding() && policy.EnsureLocalhost() && !policy.ImportLocalhostFromSources() &&
+               platform.HostsLocation->LineBreak() == "\n";
+    }
+
     bool Fail(std::uint32_t code) {
         FManager.SetLastCheckSuccess(lcsFailed);
         FOwner.Notify(&TUpdateInstallerObserver::TriggerErrorEvent, code);
@@ -155,34 +199,6 @@ class THostsUpdateInstaller::TRun {
         });
     }
 
-    // The current file's lines (merge), or the system's own lines (replace on a system that keeps
-    // them), read as they stand; then the reader is set for the sources.
-    bool Prepare() {
-        const IHostsPolicy& policy = *FPlatform.HostsPolicy;
-        FReader.SetImportLocalhost(policy.ImportLocalhostFromSources());
-        if (!FReplace) {
-            if (!FReader.LoadFromFile(FHostsPath)) return false;
-            if (const auto encoding = FReader.GetEncoding()) FList.SetEncoding(*encoding);
-            FList.SetLineBreak(FReader.GetLineBreak());
-        } else if (policy.EnsureLocalhost()) {
-            KeepSystemLines(policy.MachineName());
-        }
-        FFirstSourceTag = FList.GetLastLine() ? 1 : 0;
-        FReader.SetFileCount(FFirstSourceTag);
-        FReader.SetImportMode(true);
-        return true;
-    }
-
-    void KeepSystemLines(const std::string& machine) {
-        THostsItemList current;
-        THostsFileDefaultReader reader(&current);
-        if (!reader.LoadFromFile(FHostsPath)) return;
-        std::vector<std::string> kept;
-        for (const THostsLine* line : current)
-            if (IsSystemLine(*line, machine)) kept.push_back(line->ToString());
-        if (!kept.empty()) FReader.LoadFromStrings(kept);
-    }
-
     // A source with a download newer than its install takes part, also when that download has
     // gone since (it opens its turn and ends there); in a replacement every selected one does.
     bool TakesPart(const TUpdateSource& source) const {
@@ -190,35 +206,107 @@ class THostsUpdateInstaller::TRun {
         return FReplace || StampsDiffer(*source.CacheLastModified().Time, *source.LastUpdate().Time);
     }
 
-    // False when a replacement must stop because a source shrank.
-    bool LoadSources() {
+    static bool FileExists(const std::string& file) {
+        std::error_code error;
+        return std::filesystem::exists(file, error);
+    }
+
+    bool WithinSizeLimit(const TUpdateSource& source) const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(source.FileName(), error);
+        return !error && size <= static_cast<std::uintmax_t>(FOwner.FGlobalSettings.MaxListSize());
+    }
+
+    THostsImportFilters FiltersOf(const TUpdateSource& source) const {
         const TGlobalSettings& global = FOwner.FGlobalSettings;
+        const TLZTriState comments = source.ImportComments(), hijacks = source.ImportPossibleHijacks();
+        return {comments == htsEnabled || (comments == htsDefault && global.ImportComments()),
+                hijacks == htsEnabled || (hijacks == htsDefault && global.ImportPossibleHijacks()),
+                hijacks == htsDefault && global.DisableImportedHijacks()};
+    }
+
+    // The current file's lines (merge), or the system's own lines (replace on a system that keeps
+    // them), read as they stand; the engine reads the sources with them.
+    bool Prepare() {
+        const IHostsPolicy& policy = *FPlatform.HostsPolicy;
+        if (FEngine) return PrepareEngine(policy);
+        FReader.SetImportLocalhost(policy.ImportLocalhostFromSources());
+        if (!FReplace) {
+            if (!FReader.LoadFromFile(FHostsPath)) return false;
+            if (const auto encoding = FReader.GetEncoding()) FList.SetEncoding(*encoding);
+            FList.SetLineBreak(FReader.GetLineBreak());
+        } else if (policy.EnsureLocalhost()) {
+            const std::vector<std::string> kept = SystemLines(policy.MachineName());
+            if (!kept.empty()) FReader.LoadFromStrings(kept);
+        }
+        FFirstSourceTag = FList.GetLastLine() ? 1 : 0;
+        FReader.SetFileCount(FFirstSourceTag);
+        FReader.SetImportMode(true);
         FReader.OnBeforeParseNewItem([](const std::string& line, bool&, bool& continueLoading) {
             if (line.size() > kMaxSourceLineLength) continueLoading = false;
         });
+        return true;
+    }
+
+    // The current file's system lines; none when it cannot be read.
+    std::vector<std::string> SystemLines(const std::string& machine) const {
+        THostsItemList current;
+        THostsFileDefaultReader reader(&current);
+        std::vector<std::string> kept;
+        if (!reader.LoadFromFile(FHostsPath)) return kept;
+        for (const THostsLine* line : current)
+            if (IsSystemLine(*line, machine)) kept.push_back(line->ToString());
+        return kept;
+    }
+
+    // The current file (or the system's lines) and every source that takes part, read at once on
+    // two threads; false when the current file could not be read whole.
+    bool PrepareEngine(const IHostsPolicy& policy) {
+        std::vector<THostsMergeInput> inputs;
+        if (!FReplace) {
+            inputs.push_back({.Path = FHostsPath, .AsItStands = true});
+        } else {
+            std::string kept;
+            for (const std::string& line : SystemLines(policy.MachineName())) kept += line + '\n';
+            if (!kept.empty()) inputs.push_back({.Bytes = std::move(kept), .AsItStands = true});
+        }
+        const std::size_t current = inputs.size();
+        for (const auto& item : FManager) {
+            const TUpdateSource& source = *item;
+            if (!TakesPart(source) || !FileExists(source.FileName())) continue;
+            THostsMergeInput input{.Filters = FiltersOf(source), .MaxLineLength = kMaxSourceLineLength};
+            if (!WithinSizeLimit(source) || !SourceMergeInput(source, FOwner.FGlobalSettings.MaxListSize(), input)) {
+                FSourceLists[&source] = kNotRead;
+                continue;
+            }
+            FSourceLists[&source] = inputs.size();
+            inputs.push_back(std::move(input));
+        }
+        FLists = ReadHostsLists(inputs, {});
+        FTaken.assign(FLists.size(), true);
+        return current == 0 || FLists.front().Failure().empty();
+    }
+
+    // False when a replacement must stop because a source shrank.
+    bool LoadSources() {
         for (const auto& item : FManager) {
             TUpdateSource& source = *item;
             if (!TakesPart(source)) continue;
             FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateBegin, source);
-            std::error_code error;
-            if (!std::filesystem::exists(source.FileName(), error)) continue;
-            const TLZTriState comments = source.ImportComments(), hijacks = source.ImportPossibleHijacks();
-            FReader.SetImportComments(comments == htsEnabled || (comments == htsDefault && global.ImportComments()));
-            FReader.SetImportPossibleHijacks(hijacks == htsEnabled ||
-                                             (hijacks == htsDefault && global.ImportPossibleHijacks()));
-            FReader.SetDisablePossibleHijacks(hijacks == htsDefault && global.DisableImportedHijacks());
+            if (!FileExists(source.FileName())) continue;
             THostsLine* last = FList.GetLastLine();
             if (!Load(source)) {
                 FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallSourceNotLoaded);
                 continue;
             }
             if (!Record(source, last)) {
-                DeleteLinesAfter(FList, last);
+                Unload(source, last);
                 FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallShrunk);
                 if (FReplace) return false;
                 continue;
             }
             FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateSuccess, source);
+            if (FEngine) continue;
             // A text without a mark here is what plain ASCII is elsewhere: it brings no encoding.
             const auto encoding = FReader.GetEncoding();
             if (encoding && *encoding != TFileEncoding::feAscii && *encoding != TFileEncoding::feUtf8NoMark)
@@ -227,13 +315,41 @@ class THostsUpdateInstaller::TRun {
         return true;
     }
 
+    // A source loads whole or not at all: what a failed reading added goes again.
+    bool Load(const TUpdateSource& source) {
+        if (FEngine) {
+            const std::size_t list = FSourceLists.at(&source);
+            return list != kNotRead && FLists[list].Failure().empty();
+        }
+        THostsLine* last = FList.GetLastLine();
+        FReader.SetImportComments(FiltersOf(source).ImportComments)
+            .SetImportPossibleHijacks(FiltersOf(source).ImportPossibleHijacks)
+            .SetDisablePossibleHijacks(FiltersOf(source).DisableImportedHijacks);
+        const std::int64_t maxSize = FOwner.FGlobalSettings.MaxListSize();
+        const bool loaded = WithinSizeLimit(source) && LoadSourceFile(&FList, &FReader, source.FileName(),
+                                                                      source.HostsFileCompressedName(), "", false,
+                                                                      {maxSize, {}});
+        if (!loaded) DeleteLinesAfter(FList, last);
+        return loaded;
+    }
+
+    // A source held back leaves nothing: its lines go (the model) or it is not merged (the engine).
+    void Unload(const TUpdateSource& source, THostsLine* last) {
+        if (FEngine) {
+            FTaken[FSourceLists.at(&source)] = false;
+        } else {
+            DeleteLinesAfter(FList, last);
+        }
+    }
+
     // Marks the source loaded with the names it delivered (the lines after `last`), where
     // installs are recorded; false when it brought under half the names of its last install
     // (an error page in place of the list) and that was not accepted.
     bool Record(const TUpdateSource& source, const THostsLine* last) {
         TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
         if (!FRecord) return true;
-        loaded.Names = NamesFrom(last ? last->NextLine() : FList.GetFirstLine());
+        loaded.Names = FEngine ? FLists[FSourceLists.at(&source)].Names()
+                               : NamesFrom(last ? last->NextLine() : FList.GetFirstLine());
         loaded.Previous = FRecord->InstalledNames(source.ID());
         const auto& accepted = FOwner.FAcceptShrink;
         if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
@@ -241,19 +357,6 @@ class THostsUpdateInstaller::TRun {
             return true;
         FLoaded.pop_back();
         return false;
-    }
-
-    // A source loads whole or not at all: what a failed reading added goes again.
-    bool Load(const TUpdateSource& source) {
-        const std::int64_t maxSize = FOwner.FGlobalSettings.MaxListSize();
-        std::error_code error;
-        const auto size = std::filesystem::file_size(source.FileName(), error);
-        THostsLine* last = FList.GetLastLine();
-        const bool loaded = !error && size <= static_cast<std::uintmax_t>(maxSize) &&
-                            LoadSourceFile(&FList, &FReader, source.FileName(), source.HostsFileCompressedName(), "",
-                                           false, {maxSize, {}});
-        if (!loaded) DeleteLinesAfter(FList, last);
-        return loaded;
     }
 
     template <typename TWork>
@@ -264,31 +367,42 @@ class THostsUpdateInstaller::TRun {
                       action);
     }
 
+    // The steps in their order; the engine takes each step's options and runs them all at the save.
     void RunActions() {
         const TGlobalSettings& global = FOwner.FGlobalSettings;
         const IHostsPolicy& policy = *FPlatform.HostsPolicy;
         Action(uiaFixErrors, [&] {
+            if (FEngine) return true;  // the engine repairs each line as it reads it
             THostsScanner scanner(&FList, heaDelete, {hsoIgnorePossibleHijacks});
             if (scanner.Scan() > 0 && scanner.GetErrorsCount() > 0) scanner.Fix();
             return true;
         });
-        if (global.ReplaceIPOnImport())
-            Action(uiaReplaceIPs, [&] { return ReplaceIPs(FList, global.ReplaceIPOld(), global.ReplaceIPNew(), FFirstSourceTag); });
+        if (global.ReplaceIPOnImport()) Action(uiaReplaceIPs, [&] {
+                if (!FEngine) return ReplaceIPs(FList, global.ReplaceIPOld(), global.ReplaceIPNew(), FFirstSourceTag);
+                if (!IsValidHostsIP(global.ReplaceIPOld()) || !IsValidHostsIP(global.ReplaceIPNew())) return false;
+                FMergeOptions.ReplacedAddress = global.ReplaceIPOld();
+                FMergeOptions.Address = global.ReplaceIPNew();
+                return true;
+            });
         Action(uiaDeleteDuplicates, [&] {
-            if (FList.CountHostnames() > 0) FList.DeleteDuplicates();
+            if (!FEngine && FList.CountHostnames() > 0) FList.DeleteDuplicates();
             return true;
         });
         Action(uiaExclusionList, [&] { return ApplyExclusions(); });
-        if (policy.EnsureLocalhost()) {
+        if (FEngine) {
+            FMergeOptions.EnsureLocalhost = true;
+            FMergeOptions.LocalhostIPv6 = policy.IPv6Available();
+        } else if (policy.EnsureLocalhost()) {
             EnsureLocalhostEntries(FList, policy.IPv6Available());
         } else if (policy.ImportLocalhostFromSources()) {
             RepairLocalhost(FList, policy.IPv6Available());
         }
         if (global.Optimize()) Action(uiaRearrangeHosts, [&] {
-                FList.Optimize(false, global.OptimizeHostnamesPerLine());
+                if (FEngine) FMergeOptions.HostNamesPerLine = global.OptimizeHostnamesPerLine();
+                else FList.Optimize(false, global.OptimizeHostnamesPerLine());
                 return true;
             });
-        if (policy.FixedSystemEncoding()) {
+        if (policy.FixedSystemEncoding() && !FEngine) {
             FList.SetEncoding(TFileEncoding::feUtf8NoMark);
             FList.SetLineBreak(std::string(FPlatform.HostsLocation->LineBreak()));
         }
@@ -301,17 +415,37 @@ class THostsUpdateInstaller::TRun {
 
     bool ApplyExclusions() {
         const std::string& file = FOwner.FExclusionListFile;
-        std::error_code error;
-        if (file.empty() || !std::filesystem::exists(file, error)) return true;
+        if (file.empty() || !FileExists(file)) return true;
         const IExclusionListPtr rules = std::make_shared<TExclusionList>();
         if (!LoadExclusionListFile(rules, file, TFileCipher(FOwner.FServices.ExclusionPassphrase))) return false;
-        ProcessExclusionList(FList, rules.get());
+        if (FEngine) {
+            FMatcher = std::make_unique<TExclusionMatcher>(*rules);
+        } else {
+            ProcessExclusionList(FList, rules.get());
+        }
         return true;
     }
 
+    // The text the engine merges from the lists taken.
+    std::string MergedText() {
+        std::vector<THostsMergeList> taken;
+        for (std::size_t i = 0; i < FLists.size(); ++i)
+            if (FTaken[i] && FLists[i].Failure().empty()) taken.push_back(std::move(FLists[i]));
+        const TExclusionMatcher* matcher = FMatcher.get();
+        return MergeHostsLists(std::move(taken), FMergeOptions,
+                               matcher ? [matcher](std::string_view host) { return matcher->Matches(host); }
+                                       : THostsMergeExclusion())
+            .Text;
+    }
+
     bool Save() {
-        const THostsFileWriterResult result =
-            THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
+        THostsFileWriterResult result;
+        if (FEngine) {
+            std::error_code error;
+            result = SaveHostsFileBytes(FPlatform, FHostsPath, MergedText(), true, error);
+        } else {
+            result = THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
+        }
         // Without the backup the file was still replaced: the sources are installed.
         if (result != hfwrSuccess && result != hfwrBackupNotKept) return false;
         FManager.LastInstalled().SetNow();
@@ -358,9 +492,19 @@ class THostsUpdateInstaller::TRun {
     const TPlatform& FPlatform;
     const bool FReplace;
     const std::string FHostsPath;
+    const bool FEngine;
+    // The model's road.
     THostsItemList FList{hlmImport};
     THostsFileImportReader FReader{&FList};
     std::int32_t FFirstSourceTag = 0;
+    // The engine's: the lists read (the current file first in a merge), which of them are merged,
+    // each source's list, and the options the steps set.
+    static constexpr std::size_t kNotRead = SIZE_MAX;
+    std::vector<THostsMergeList> FLists;
+    std::vector<bool> FTaken;
+    std::map<const TUpdateSource*, std::size_t> FSourceLists;
+    THostsMergeOptions FMergeOptions{.DomainLines = false};
+    std::unique_ptr<TExclusionMatcher> FMatcher;
     // The sources loaded in this install, with the names each delivered and those of its last install.
     struct TLoaded {
         const TUpdateSource* Source;
