@@ -510,12 +510,10 @@ const std::string& THostsMergeList::Failure() const {
     return FSource->Failure;
 }
 
-std::vector<std::string> THostsMergeList::Names() const {
-    std::vector<std::string> names;
+std::vector<std::string_view> THostsMergeList::Names() const {
+    std::vector<std::string_view> names;
     names.reserve(FSource->Names.size());
-    for (const TName& name : FSource->Names) names.emplace_back(name.View());
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const TName& name : FSource->Names) names.push_back(name.View());
     return names;
 }
 

@@ -92,8 +92,9 @@ class THostsMergeList {
 
     // Empty when the whole list was read.
     const std::string& Failure() const;
-    // The host names it brings (after the repair), lower case, sorted, once each.
-    std::vector<std::string> Names() const;
+    // The host names it brings (after the repair), lower case, in its order; they point into the
+    // list and last as long as it.
+    std::vector<std::string_view> Names() const;
 
   private:
     friend std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>&, const THostsMergeOptions&);

@@ -227,7 +227,7 @@ int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     const TInstallRecord record(factory->Folders().SharedData);
     for (const auto& source : GetUpdateManager(*factory, {})) {
         const auto names = record.InstalledNames(source->ID());
-        if (names && std::binary_search(names->begin(), names->end(), name))
+        if (names && names->Contains(name))
             AContext.Out << "  source: " << source->Name() << ' ' << source->ID().ToString() << '\n';
     }
     const auto last = record.LastInstalledFile();

@@ -63,15 +63,13 @@ void DeleteLinesAfter(THostsItemList& list, THostsLine* last) {
     }
 }
 
-// The names of the entries from `first` on, lower case, sorted, once each.
-std::vector<std::string> NamesFrom(const THostsLine* first) {
-    std::vector<std::string> names;
+// The names of the entries from `first` on, lower case (they point into the lines).
+std::vector<std::string_view> NamesFrom(const THostsLine* first) {
+    std::vector<std::string_view> names;
     for (const THostsLine* line = first; line; line = line->NextLine()) {
         if (!line->IsEntry()) continue;
-        for (const THostName* name : line->HostNames()) names.push_back(AsciiLower(name->GetHost()));
+        for (const THostName* name : line->HostNames()) names.push_back(name->GetHost());
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
@@ -348,8 +346,8 @@ class THostsUpdateInstaller::TRun {
     bool Record(const TUpdateSource& source, const THostsLine* last) {
         TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
         if (!FRecord) return true;
-        loaded.Names = FEngine ? FLists[FSourceLists.at(&source)].Names()
-                               : NamesFrom(last ? last->NextLine() : FList.GetFirstLine());
+        loaded.Names = TSortedNames(FEngine ? FLists[FSourceLists.at(&source)].Names()
+                                            : NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
         loaded.Previous = FRecord->InstalledNames(source.ID());
         const auto& accepted = FOwner.FAcceptShrink;
         if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
@@ -470,7 +468,7 @@ class THostsUpdateInstaller::TRun {
     void SaveRecord() {
         std::vector<TSourceInstallDiff>& diffs = FOwner.FLastInstall;
         for (const TLoaded& loaded : FLoaded) {
-            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(std::vector<std::string>{}), loaded.Names));
+            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(TSortedNames{}), loaded.Names));
             diff.Id = loaded.Source->ID();
             diff.Name = loaded.Source->Name();
             if (FRecord) FRecord->SaveInstalledNames(diff.Id, loaded.Names);
@@ -508,8 +506,8 @@ class THostsUpdateInstaller::TRun {
     // The sources loaded in this install, with the names each delivered and those of its last install.
     struct TLoaded {
         const TUpdateSource* Source;
-        std::vector<std::string> Names;
-        std::optional<std::vector<std::string>> Previous;
+        TSortedNames Names;
+        std::optional<TSortedNames> Previous;
     };
     std::vector<TLoaded> FLoaded;
     std::optional<TInstallRecord> FRecord;

@@ -365,7 +365,7 @@ TEST_F(HostsUpdateInstallerTest, EachInstallIsRecordedAndAListThatShrankIsHeldBa
     ASSERT_EQ(Diffs.size(), 1u);
     EXPECT_EQ(Diffs[0].Id, a->ID());
     EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{10, 10, 0}));
-    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->front(), "n0.example");
+    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->operator[](0), "n0.example");
 
     // An error page in place of the list: under half the names.
     const std::string before = Hosts();
