@@ -27,7 +27,7 @@ std::string TInstallRecord::NamesFile(const TGuid& AId) const {
 std::optional<TSortedNames> TInstallRecord::InstalledNames(const TGuid& AId) const {
     const auto text = ReadFileContent(NamesFile(AId));
     if (!text) return std::nullopt;
-    return TSortedNames::FromText(*text);
+    return TSortedNames::FromText(std::move(*text));
 }
 
 bool TInstallRecord::SaveInstalledNames(const TGuid& AId, const TSortedNames& ANames) const {
@@ -132,15 +132,15 @@ TSortedNames::TSortedNames(std::vector<std::string_view> ANames) {
     FEnds.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         if (i > 0 && keyed[i].Name == keyed[i - 1].Name) continue;
-        FText.insert(FText.end(), keyed[i].Name.begin(), keyed[i].Name.end());
+        FText += keyed[i].Name;
         FEnds.push_back(static_cast<std::uint32_t>(FText.size()));
-        FText.push_back('\n');
+        FText += '\n';
     }
 }
 
-TSortedNames TSortedNames::FromText(std::string_view AText) {
+TSortedNames TSortedNames::FromText(std::string AText) {
     TSortedNames names;
-    names.FText.assign(AText.begin(), AText.end());
+    names.FText = std::move(AText);
     if (!names.FText.empty() && names.FText.back() != '\n') names.FText.push_back('\n');
     for (std::size_t i = 0; i < names.FText.size(); ++i)
         if (names.FText[i] == '\n') names.FEnds.push_back(static_cast<std::uint32_t>(i));

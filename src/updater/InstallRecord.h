@@ -42,15 +42,15 @@ class TSortedNames {
     // Sorts the names and drops repeats; the texts are copied.
     explicit TSortedNames(std::vector<std::string_view> ANames);
     // Names already sorted, a line each (a record file).
-    static TSortedNames FromText(std::string_view AText);
+    static TSortedNames FromText(std::string AText);
 
     std::size_t size() const { return FEnds.size(); }
     std::string_view operator[](std::size_t AIndex) const;
     bool Contains(std::string_view AName) const;
-    std::string_view Text() const { return {FText.data(), FText.size()}; }
+    std::string_view Text() const { return FText; }
 
   private:
-    std::vector<char> FText;
+    std::string FText;
     std::vector<std::uint32_t> FEnds;  // of each name in FText, its line feed not included
 };
 

@@ -27,7 +27,7 @@ TEST(InstallRecord, SortedNamesKeepTheOrderOfBytes) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     EXPECT_EQ(Listed(sorted), names);
-    EXPECT_EQ(Listed(TSortedNames::FromText(sorted.Text())), names);
+    EXPECT_EQ(Listed(TSortedNames::FromText(std::string(sorted.Text()))), names);
     for (const std::string& name : names) EXPECT_TRUE(sorted.Contains(name)) << name;
     for (const char* absent : {"abcdefg", "abcdefgh.b", "zz", "n50.example"}) EXPECT_FALSE(sorted.Contains(absent));
 }
