@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "core/HostsAddresses.h"
 #include "core/HostsFileReader.h"
@@ -282,7 +283,20 @@ class THostsUpdateInstaller::TRun {
         }
         FLists = ReadHostsLists(inputs, {});
         FTaken.assign(FLists.size(), true);
+        if (FRecord) SortNames(current);
         return current == 0 || FLists.front().Failure().empty();
+    }
+
+    // Each source's names sorted for the record, and those of its last install read, on two
+    // threads: a million names take a while to sort.
+    void SortNames(std::size_t firstSource) {
+        FSortedNames.resize(FLists.size());
+        const auto sort = [&](std::size_t parity) {
+            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2)
+                if (FLists[i].Failure().empty()) FSortedNames[i] = TSortedNames(FLists[i].Names());
+        };
+        std::jthread helper(sort, 1);
+        sort(0);
     }
 
     // False when a replacement must stop because a source shrank.
@@ -346,8 +360,8 @@ class THostsUpdateInstaller::TRun {
     bool Record(const TUpdateSource& source, const THostsLine* last) {
         TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
         if (!FRecord) return true;
-        loaded.Names = TSortedNames(FEngine ? FLists[FSourceLists.at(&source)].Names()
-                                            : NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
+        loaded.Names = FEngine ? std::move(FSortedNames[FSourceLists.at(&source)])
+                               : TSortedNames(NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
         loaded.Previous = FRecord->InstalledNames(source.ID());
         const auto& accepted = FOwner.FAcceptShrink;
         if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
@@ -501,6 +515,7 @@ class THostsUpdateInstaller::TRun {
     std::vector<THostsMergeList> FLists;
     std::vector<bool> FTaken;
     std::map<const TUpdateSource*, std::size_t> FSourceLists;
+    std::vector<TSortedNames> FSortedNames;  // by list, where installs are recorded
     THostsMergeOptions FMergeOptions{.DomainLines = false};
     std::unique_ptr<TExclusionMatcher> FMatcher;
     // The sources loaded in this install, with the names each delivered and those of its last install.
