@@ -96,7 +96,8 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         return cecInputOutput;
     }
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
-    THostsUpdateInstaller& installer = GetHostsUpdateInstaller(*factory, {.Dispatcher = dispatcher});
+    THostsUpdateInstaller& installer = GetHostsUpdateInstaller(
+        *factory, {.Dispatcher = dispatcher, .Prompt = std::make_shared<TCommandConfirmation>()});
     TUpdateManager& manager = GetUpdateManager(*factory, {});
     if (manager.CountSelected() == 0) {
         AContext.Err << program << "no source is selected\n";

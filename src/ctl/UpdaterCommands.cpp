@@ -187,8 +187,9 @@ int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 
     auto factory = MakeCtlFactory(folders, AContext.Platform);
     auto dispatcher = std::make_shared<TQueueDispatcher>();
-    TUpdateManager& manager = GetUpdateManager(*factory, {.Dispatcher = dispatcher});
-    // Without --download the decision is to stop; with it the helper's rule, never asking.
+    // Without --download the decision is to stop; with it the helper's rule, the command its answer.
+    TUpdateManager& manager =
+        GetUpdateManager(*factory, {.Dispatcher = dispatcher, .Prompt = std::make_shared<TCommandConfirmation>()});
     if (!download) manager.OnUpdatesAvailable = [](TUpdateManager&, TUpdatesAvailableAction& AAction) { AAction = uaaStop; };
     int downloadsTried = 0;
     int downloadsFailed = 0;

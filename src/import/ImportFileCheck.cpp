@@ -23,7 +23,7 @@ TImportFileCheck CheckImportFile(const std::string& APath, const TArchiveLimits&
             const bool zip = type == TFileType::ftZip;
             TArchiveReader archive;
             const bool listed =
-                archive.Open(APath, zip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, ALimits) ==
+                OpenHostsArchive(archive, APath, zip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, ALimits) ==
                 TArchiveResult::arSuccess;
             return listed && FindHostsMember(archive.Members()) ? TImportFileCheck::ifcReady
                                                                 : TImportFileCheck::ifcUnsupported;

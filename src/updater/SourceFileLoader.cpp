@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "backup/EncryptedBackupFileReader.h"
-#include "lib/archive/ArchiveReader.h"
 #include "lib/archive/FileType.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/base/FileContent.h"
@@ -74,21 +73,12 @@ bool LoadEncryptedBackup(IHostsFileReader& AReader, const std::string& AFileName
 
 bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
                        const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
-    TArchiveLimits limits;
-    limits.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize);
-    TArchiveReader archive;
-    TArchiveResult opened = archive.Open(AFileName, AFormat, limits);
-    // A ZIP cut short or damaged at its end still has its members' local headers.
-    if (opened == TArchiveResult::arDamaged && AFormat == TArchiveFormat::afZip)
-        opened = archive.Open(AFileName, TArchiveFormat::afZipStreamed, limits);
-    if (opened != TArchiveResult::arSuccess) return false;
-    const auto member = FindHostsMember(archive.Members(), ACompressedName);
-    if (!member) return false;
     TPrivateTempFile temp;
     if (!temp.Valid()) return false;
-    const TArchiveResult extracted = archive.Extract(*member, limits.MaxSize,
-                                                     [&](std::string_view APiece) { return temp.Write(APiece); });
-    return extracted == TArchiveResult::arSuccess && AReader.LoadFromFile(temp.Path());
+    const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize)};
+    const THostsMemberExtraction extraction = ExtractHostsMember(
+        AFileName, AFormat, limits, [&](std::string_view APiece) { return temp.Write(APiece); }, {}, ACompressedName);
+    return extraction.Succeeded() && AReader.LoadFromFile(temp.Path());
 }
 
 }  // namespace

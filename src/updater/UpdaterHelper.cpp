@@ -81,15 +81,23 @@ void TUpdaterHelper::UpdatesAvailableEventHandler(TUpdateManager& AManager, TUpd
         AAction = uaaStop;
         return;
     }
-    const bool ask = AManager.UserData() != kUpdateByTimer && FSettings.User().ConfirmUpdate() && FPrompt;
-    AAction = !ask || FPrompt->Confirm("Lodestar", "New updates available.", "Do you want to continue to update hosts file?")
+    if (AManager.UserData() == kUpdateByTimer || !FSettings.User().ConfirmUpdate()) {
+        AAction = uaaContinue;
+        return;
+    }
+    // The user wants to be asked: with nobody to ask, nothing is installed.
+    if (!FPrompt) {
+        AAction = uaaStop;
+        return;
+    }
+    AAction = FPrompt->Confirm("Lodestar", "New updates available.", "Do you want to continue to update hosts file?")
                   ? uaaContinue
                   : uaaUserCancel;
 }
 
 bool TUpdaterHelper::Tick() {
     const std::int64_t now = VellClock()->NowUnixMilliseconds();
-    if (now - FStartMs < kGraceMs || !FManager.AutoUpdateEnabled() || FManager.UpdaterIsRunning()) return false;
+    if (now - FStartMs < kGraceMs || !FSettings.User().NotifyNewUpdates() || FManager.UpdaterIsRunning()) return false;
     const TDateTime due = FSettings.User().NextUpdateCheck();
     if (due > CreateVellDateTimeNow()->AsLocalDateTime()) return false;
     if (!FNetwork->IsOnline()) {

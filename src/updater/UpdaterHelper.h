@@ -19,6 +19,12 @@ class IUserPrompt {
     virtual bool Confirm(const std::string& ATitle, const std::string& AMain, const std::string& ADetail) = 0;
 };
 
+// The prompt of a command the user typed to update: the command is the answer, always yes.
+class TCommandConfirmation final : public IUserPrompt {
+  public:
+    bool Confirm(const std::string&, const std::string&, const std::string&) override { return true; }
+};
+
 class TUpdaterHelper {
   public:
     // AStartMs: when the process started (VellClock milliseconds); checks wait a minute after it.
@@ -31,9 +37,12 @@ class TUpdaterHelper {
     // A check counts as successful when at least one source got through and it was not cancelled.
     void UpdateCheckEnd(TUpdateManager& AManager);
     // User mode or a hosts file that may not be written: uaaStop. Otherwise continue, after
-    // asking where the user wants that and the cycle is the user's.
+    // asking where the user wants that and the cycle is the user's; where the user wants to be
+    // asked but no prompt was given, uaaStop (the check stands, nothing is installed).
     void UpdatesAvailableEventHandler(TUpdateManager& AManager, TUpdatesAvailableAction& AAction);
-    // The automatic check, called every 60 seconds: true when it started a cycle.
+    // The automatic check, called every 60 seconds while the user setting NotifyNewUpdates is
+    // on (update.cfg's "autoupdate" is kept for older readers, not consulted): true when it
+    // started a cycle.
     bool Tick();
 
   private:
@@ -46,7 +55,8 @@ class TUpdaterHelper {
 };
 
 // What the update manager of a factory is made with; empty members take the defaults (the
-// downloader on the network, no questions asked, the system's connection state).
+// downloader on the network, the system's connection state; no prompt, so found updates are
+// not installed where the user wants to be asked).
 struct TUpdaterSetup {
     std::shared_ptr<ITaskDispatcher> Dispatcher{};
     TDownloaderWorkerFactory WorkerFactory{};

@@ -67,9 +67,12 @@ TEST_F(MergeCommandsTest, ReadsTheHostsFileOfZipAnd7zArchives) {
                                                           {"HOSTS", "0.0.0.0 zipped.example\n"}}));
     const std::string sevenZip =
         FFolder.Write("lists.7z", MakeTestArchive(TTestArchive::SevenZip, {{"hosts.txt", "packed.example\n"}}));
+    // A download cut short inside the central directory: the members' own headers still lead to it.
+    const std::string whole = MakeTestArchive(TTestArchive::Zip, {{"hosts", "0.0.0.0 cut.example\n"}, {"more", "x"}});
+    const std::string cut = FFolder.Write("cut.zip", whole.substr(0, whole.find("PK\x01\x02") + 10));
     const std::string out = FFolder.File("out");
-    ASSERT_EQ(Run({"merge", "-o", out, zip, sevenZip}), cecSuccess) << FErr;
-    EXPECT_EQ(ReadFileBytes(out), "0.0.0.0 zipped.example\n0.0.0.0 packed.example\n");
+    ASSERT_EQ(Run({"merge", "-o", out, zip, sevenZip, cut}), cecSuccess) << FErr;
+    EXPECT_EQ(ReadFileBytes(out), "0.0.0.0 zipped.example\n0.0.0.0 packed.example\n0.0.0.0 cut.example\n");
 }
 
 TEST_F(MergeCommandsTest, BadCommandLinesAndBadInputsLeaveTheOutputAlone) {

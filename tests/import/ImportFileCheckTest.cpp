@@ -16,6 +16,8 @@ TEST(ImportFileCheck, TheFilePageSaysWhetherAFileCanBeImported) {
     const std::string hosts = "0.0.0.0 a.example\n";
     std::string binary(100, 'x');
     binary[50] = '\0';
+    const std::string whole = MakeTestArchive(TTestArchive::Zip, {{"hosts", hosts}});
+    const std::string cut = whole.substr(0, whole.find("PK\x01\x02") + 10);  // a download cut short
     const struct {
         const char* Name;
         std::string Bytes;
@@ -24,6 +26,7 @@ TEST(ImportFileCheck, TheFilePageSaysWhetherAFileCanBeImported) {
         {"text", hosts, TImportFileCheck::ifcReady},
         {"zip with hosts", MakeTestArchive(TTestArchive::Zip, {{"HOSTS.txt", hosts}}), TImportFileCheck::ifcReady},
         {"7z with hosts", MakeTestArchive(TTestArchive::SevenZip, {{"hosts", hosts}}), TImportFileCheck::ifcReady},
+        {"zip cut in its directory", cut, TImportFileCheck::ifcReady},
         {"zip without", MakeTestArchive(TTestArchive::Zip, {{"dir/hosts", hosts}}), TImportFileCheck::ifcUnsupported},
         {"protected", MakeLzef(THashAlgorithm::haSha1, 1, "secret", hosts), TImportFileCheck::ifcReady},
         {"binary", binary, TImportFileCheck::ifcUnsupported},

@@ -160,6 +160,23 @@ TEST(ArchiveReader, SinkRefusalStopsTheExtraction) {
     EXPECT_EQ(reader.Extract(0, 100, [](std::string_view) { return false; }), TArchiveResult::arSinkFailed);
 }
 
+TEST(ArchiveReader, AMemberThatUnderstatesItsSizeIsHeldToTheLimit) {
+    // Both headers claim 100 bytes for 4 MiB of zeros: what inflates is counted, not what is claimed.
+    std::string bytes = MakeTestArchive(TTestArchive::Zip, {{"hosts", std::string(4 << 20, '0')}});
+    const std::size_t directory = bytes.rfind("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    for (const std::size_t at : {std::size_t{22}, directory + 24}) bytes.replace(at, 4, std::string("\x64\0\0\0", 4));
+    TArchiveReader reader;
+    ASSERT_EQ(reader.OpenMemory(bytes, TArchiveFormat::afZip, {.MaxSize = 1 << 20}), TArchiveResult::arSuccess);
+    ASSERT_EQ(reader.Members().at(0).Size, 100);
+    std::size_t handed = 0;
+    EXPECT_EQ(reader.Extract(0, 1 << 20, [&](std::string_view APiece) {
+        handed += APiece.size();
+        return true;
+    }), TArchiveResult::arOverLimit);
+    EXPECT_LE(handed, std::size_t{1} << 20);
+}
+
 TEST(ZipWriter, WritesMembersInOrderWithSizesAndTimes) {
     const std::string hosts = Repeated("127.0.0.1 localhost\r\n", 1'000);
     const TZipMember members[] = {{".hosts_info.json", "{}", 1'700'000'000}, {"HOSTS", hosts, 1'700'000'001},

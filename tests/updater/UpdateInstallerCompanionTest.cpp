@@ -31,7 +31,8 @@ TEST(UpdateInstallerCompanionTest, TheCycleHandsOverToTheFactorysInstaller) {
                                           .UserFilesOwner = std::nullopt},
                              "0000BEEF");
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
-    THostsUpdateInstaller& installer = GetHostsUpdateInstaller(factory, {.Dispatcher = dispatcher});
+    THostsUpdateInstaller& installer = GetHostsUpdateInstaller(
+        factory, {.Dispatcher = dispatcher, .Prompt = std::make_shared<TCommandConfirmation>()});
     EXPECT_EQ(&GetHostsUpdateInstaller(factory), &installer);
     EXPECT_EQ(installer.ExclusionList(), folder.File("shared") + "/Exclusions");
     TUpdateManager& manager = GetUpdateManager(factory, {});

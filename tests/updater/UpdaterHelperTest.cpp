@@ -31,7 +31,7 @@ struct TNetwork final : INetworkState {
 // A factory on temporary folders whose update manager checks through a scripted worker.
 class UpdaterHelperTest : public ::testing::Test {
   protected:
-    void Open(bool AHostsWritable = true) {
+    void Open(bool AHostsWritable = true, bool APrompt = true) {
         for (const char* folder : {"hosts", "shared", "user"}) std::filesystem::create_directories(FFolder.File(folder));
         FFolder.Write("hosts/hosts", "127.0.0.1 localhost\n");
         TPlatform platform = MakeLinuxPlatform(FFolder.File("hosts"));
@@ -46,7 +46,7 @@ class UpdaterHelperTest : public ::testing::Test {
                          .UserFilesOwner = std::nullopt},
             std::string(kTestMachineId));
         const TUpdaterSetup setup{FDispatcher, [this](const std::string&) { return std::make_unique<TScriptedWorker>(FScript); },
-                                  FAnswers, FNetwork};
+                                  APrompt ? FAnswers : nullptr, FNetwork};
         FManager = &GetUpdateManager(*FFactory, setup);
         FHelper = &GetUpdaterHelper(*FFactory, setup);
         FManager->GetSources(0)->SetUseUpdate(true);
@@ -83,6 +83,7 @@ TEST_F(UpdaterHelperTest, DecidesWhetherFoundUpdatesAreInstalled) {
         bool HostsWritable;
         TUpdatesAvailableAction Expected;
         bool Asked;
+        bool Prompt = true;  // a prompt was given
     };
     const TCase cases[] = {
         {"the user's check, confirmed", kUpdateByUser, true, true, true, uaaContinue, true},
@@ -90,6 +91,9 @@ TEST_F(UpdaterHelperTest, DecidesWhetherFoundUpdatesAreInstalled) {
         {"no confirmation wanted", kUpdateByUser, false, false, true, uaaContinue, false},
         {"the timer's check never asks", kUpdateByTimer, true, false, true, uaaContinue, false},
         {"a hosts file that may not be written", kUpdateByUser, true, true, false, uaaStop, false},
+        {"confirmation wanted, nobody to ask", kUpdateByUser, true, true, true, uaaStop, false, false},
+        {"no confirmation wanted, nobody to ask", kUpdateByUser, false, true, true, uaaContinue, false, false},
+        {"the timer's check, nobody to ask", kUpdateByTimer, true, true, true, uaaContinue, false, false},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -98,7 +102,7 @@ TEST_F(UpdaterHelperTest, DecidesWhetherFoundUpdatesAreInstalled) {
         FActions.clear();
         FAnswers->Asked.clear();
         FAnswers->Answer = test.Answer;
-        Open(test.HostsWritable);
+        Open(test.HostsWritable, test.Prompt);
         User().SetConfirmUpdate(test.Confirm);
         ASSERT_TRUE(FManager->CheckForUpdates(test.UserData, true));
         RunCycle();
@@ -118,7 +122,9 @@ TEST_F(UpdaterHelperTest, DecidesWhetherFoundUpdatesAreInstalled) {
 
 TEST_F(UpdaterHelperTest, TheAutomaticCheck) {
     Open();
-    FManager->SetAutoUpdateEnabled(true);
+    User().SetNotifyNewUpdates(true);
+    // update.cfg's old switch is kept for older readers; the user's setting rules.
+    FManager->SetAutoUpdateEnabled(false);
     // Nothing in the first minute after the start.
     EXPECT_FALSE(FHelper->Tick());
     {
@@ -126,9 +132,12 @@ TEST_F(UpdaterHelperTest, TheAutomaticCheck) {
         EXPECT_FALSE(FHelper->Tick());
     }
     FixedClock afterGrace(kStart + kMinute);
-    FManager->SetAutoUpdateEnabled(false);
-    EXPECT_FALSE(FHelper->Tick());
+    User().SetNotifyNewUpdates(false);
     FManager->SetAutoUpdateEnabled(true);
+    EXPECT_FALSE(FHelper->Tick());
+    EXPECT_EQ(FManager->UserData(), 0u);
+    User().SetNotifyNewUpdates(true);
+    FManager->SetAutoUpdateEnabled(false);
 
     // Offline: no cycle, and the check is recorded as such, to be tried again in an hour.
     FNetwork->Online = false;

@@ -80,11 +80,18 @@ class TArchiveReader::TPass {
     }
 
     // Passes over the current member's data. A ZIP member is skipped through the central
-    // directory without inflating; 7z data in a solid block, and streamed ZIP data whose length
-    // only its end tells, have to be decompressed anyway, so they are read and counted rather
-    // than left to an unbounded skip.
-    TArchiveResult Skip() {
-        if (FFormat != TArchiveFormat::afZip) return Read(FBudget, nullptr);
+    // directory without inflating. Streamed ZIP data, whose length only its end tells, is read
+    // and counted rather than left to an unbounded skip. A 7z member never yields more than the
+    // size its header declares, so that size is counted and the skip left to libarchive, which
+    // decompresses only what a later member of the same solid block needs (listing a one-member
+    // archive inflates nothing).
+    TArchiveResult Skip(archive_entry* AEntry) {
+        if (FFormat == TArchiveFormat::afZipStreamed || (FFormat == TArchiveFormat::af7Zip && !archive_entry_size_is_set(AEntry)))
+            return Read(FBudget, nullptr);
+        if (FFormat == TArchiveFormat::af7Zip) {
+            FProduced += static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(AEntry), 0));
+            if (FProduced > FBudget) return TArchiveResult::arOverLimit;
+        }
         return archive_read_data_skip(FArchive) == ARCHIVE_OK ? TArchiveResult::arSuccess : Failure();
     }
 
@@ -208,7 +215,7 @@ TArchiveResult TArchiveReader::List(std::stop_token AStop) {
             break;
         }
         FMembers.push_back(MemberOf(entry));
-        result = pass.Skip();
+        result = pass.Skip(entry);
     }
     // Read through its local headers, a ZIP is damaged somewhere after the members found so far
     // (where the directory was cut off, say); those members are still there to be extracted.
@@ -233,7 +240,7 @@ TArchiveResult TArchiveReader::Extract(std::size_t AIndex, std::uint64_t ALimit,
         // The file changed since it was listed.
         if (!entry || MemberOf(entry).Name != FMembers[index].Name) return TArchiveResult::arDamaged;
         if (index == AIndex) return pass.Read(ALimit, &ASink);
-        result = pass.Skip();
+        result = pass.Skip(entry);
     }
     return result;
 }

@@ -26,12 +26,19 @@ std::optional<std::size_t> FindHostsMember(const std::vector<TArchiveMember>& AM
     return hostsTxt;
 }
 
+TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                const TArchiveLimits& ALimits, std::stop_token AStop) {
+    const TArchiveResult opened = AReader.Open(AFile, AFormat, ALimits, AStop);
+    if (opened != TArchiveResult::arDamaged || AFormat != TArchiveFormat::afZip) return opened;
+    return AReader.Open(AFile, TArchiveFormat::afZipStreamed, ALimits, AStop);
+}
+
 THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                           const TArchiveLimits& ALimits, const TArchiveSink& ASink,
                                           std::stop_token AStop, std::string_view AName) {
     THostsMemberExtraction extraction;
     TArchiveReader archive;
-    extraction.Result = archive.Open(AFile, AFormat, ALimits, AStop);
+    extraction.Result = OpenHostsArchive(archive, AFile, AFormat, ALimits, AStop);
     if (extraction.Result != TArchiveResult::arSuccess) return extraction;
     const auto member = FindHostsMember(archive.Members(), AName);
     if (!member) return extraction;

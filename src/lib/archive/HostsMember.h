@@ -27,8 +27,13 @@ struct THostsMemberExtraction {
     bool Succeeded() const { return Found && Result == TArchiveResult::arSuccess; }
 };
 
-// Opens AFile as an archive of AFormat and passes its hosts member (FindHostsMember with AName)
-// to ASink, within ALimits (the member at most ALimits.MaxSize bytes). Without such a member the
+// Opens AFile as an archive of AFormat for its hosts member. A ZIP whose central directory is
+// damaged or cut off (a download cut short) is read through its members' local headers instead.
+TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                const TArchiveLimits& ALimits, std::stop_token AStop = {});
+
+// Opens AFile with OpenHostsArchive and passes its hosts member (FindHostsMember with AName) to
+// ASink, within ALimits (the member at most ALimits.MaxSize bytes). Without such a member the
 // result is arSuccess with Found false.
 THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                           const TArchiveLimits& ALimits, const TArchiveSink& ASink,
