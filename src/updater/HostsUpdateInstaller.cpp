@@ -85,19 +85,14 @@ bool SourceMergeInput(const TUpdateSource& source, std::int64_t maxSize, THostsM
         return true;
     }
     if (type != TFileType::ftZip && type != TFileType::ft7zip) return false;
-    TArchiveLimits limits;
-    limits.MaxSize = static_cast<std::uint64_t>(maxSize);
-    const auto extract = [&](TArchiveFormat format) {
-        input.Bytes.clear();
-        return ExtractHostsMember(file, format, limits, [&](std::string_view APiece) {
+    const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(maxSize)};
+    const THostsMemberExtraction extraction = ExtractHostsMember(
+        file, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits,
+        [&](std::string_view APiece) {
             input.Bytes.append(APiece);
             return true;
-        }, {}, source.HostsFileCompressedName());
-    };
-    THostsMemberExtraction extraction = extract(type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip);
-    // A ZIP cut short or damaged at its end still has its members' local headers.
-    if (extraction.Result == TArchiveResult::arDamaged && type == TFileType::ftZip)
-        extraction = extract(TArchiveFormat::afZipStreamed);
+        },
+        {}, source.HostsFileCompressedName());
     return extraction.Succeeded();
 }
 
