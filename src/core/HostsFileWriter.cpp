@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/SafeFileCopy.h"
-#include "lib/base/HugePages.h"
 #include "lib/text/TextCodec.h"
 #include "lib/text/TextFileAnalysis.h"
 #include "lib/base/TextUtils.h"
@@ -12,8 +11,10 @@ namespace lodestar {
 
 namespace {
 
-// Blocklist lines hold 30 to 40 bytes; a longer text grows the buffer once or twice.
-constexpr std::size_t kExpectedLineBytes = 48;
+// Large enough that writing costs few calls, small enough to stay in the processor's cache.
+constexpr std::size_t kPieceBytes = 1024 * 1024;
+// A piece ends with the line that takes it past kPieceBytes.
+constexpr std::size_t kPieceSlack = 4096;
 
 bool IsUtf8(TFileEncoding encoding) {
     return encoding == TFileEncoding::feUtf8 || encoding == TFileEncoding::feUtf8NoMark;
@@ -26,6 +27,40 @@ bool FitsLatin1(std::string_view text) {
     return true;
 }
 
+// The text of a list's lines in pieces, for a file in `encoding`: a UTF-8 file's pieces are its
+// bytes, another encoding's are the text still to be encoded.
+class TTextPieces {
+  public:
+    TTextPieces(const THostsItemList& hosts, std::string_view lineBreak, TFileEncoding encoding)
+        : FLine(hosts.begin()), FEnd(hosts.end()), FLineBreak(lineBreak), FEncoding(encoding) {}
+
+    std::string_view operator()() {
+        if (FFirst) FPiece.reserve(kPieceBytes + kPieceSlack);
+        FPiece.clear();
+        if (FFirst && IsUtf8(FEncoding)) FPiece.append(ByteOrderMark(FEncoding));
+        for (; FLine != FEnd && FPiece.size() < kPieceBytes; ++FLine) {
+            (*FLine)->AppendTo(FPiece);
+            FPiece.append(FLineBreak);
+        }
+        // A file without a mark whose first line begins with bytes that spell one (U+FEFF, or
+        // thorn and y with diaeresis kept byte for byte) would read back as marked, as UTF-16 at
+        // worst: it is written as UTF-8 with its mark instead, which keeps every character. The
+        // first piece holds the whole first line.
+        if (FFirst && FEncoding == TFileEncoding::feUtf8NoMark && FindByteOrderMark(FPiece))
+            FPiece.insert(0, ByteOrderMark(TFileEncoding::feUtf8));
+        FFirst = false;
+        return FPiece;
+    }
+
+  private:
+    IntrusiveList<THostsLine>::Iterator FLine;
+    IntrusiveList<THostsLine>::Iterator FEnd;
+    std::string_view FLineBreak;
+    TFileEncoding FEncoding;
+    bool FFirst = true;
+    std::string FPiece;
+};
+
 // The steps of one safe save of `bytes` over `file`, each undone when a later one fails. The
 // backup lies beside `named`, the name the caller gave (a link to `file`, or `file` itself).
 class TSafeSave {
@@ -37,13 +72,13 @@ class TSafeSave {
           FOld(named + std::string(kOldFileSuffix)),
           FBackup(named + std::string(kBackupFileSuffix)) {}
 
-    THostsFileWriterResult Run(std::string_view bytes, bool createBackup, std::error_code& error) {
+    THostsFileWriterResult Run(const TFilePieces& pieces, bool createBackup, std::error_code& error) {
         IFileOps& ops = *FPlatform.FileOps;
         IFileAttributes& attributes = *FPlatform.FileAttributes;
         error = ReadOldAttributes();
         if (error) return hfwrTempFileCreationFailed;
         RemoveFile(FPlatform, FOld);  // the leftover of an interrupted save
-        error = ops.WriteNewFile(FTemporary, bytes, FHadFile ? FOldAttributes.Mode : kHostsFileMode);
+        error = ops.WritePiecesToNewFile(FTemporary, pieces, FHadFile ? FOldAttributes.Mode : kHostsFileMode);
         if (!error && FHadFile) error = attributes.Apply(FTemporary, WithoutProtection(FOldAttributes));
         if (error) return Fail(hfwrTempFileCreationFailed);
         // The old file itself never leaves its name: the backup is a second name for it, or a copy.
@@ -105,6 +140,14 @@ class TSafeSave {
     bool FHadFile = false;
 };
 
+THostsFileWriterResult SaveHostsFilePieces(const TPlatform& APlatform, const std::string& AFile,
+                                           const TFilePieces& APieces, bool ACreateBackup, std::error_code& AError) {
+    AError.clear();
+    std::string target;
+    if ((AError = ResolveSaveTarget(AFile, target))) return hfwrLinkNotFollowed;
+    return TSafeSave(APlatform, std::move(target), AFile).Run(APieces, ACreateBackup, AError);
+}
+
 }  // namespace
 
 THostsFileWriter::THostsFileWriter(TPlatform APlatform, const THostsItemList* AHosts)
@@ -126,30 +169,22 @@ bool THostsFileWriter::SaveToStrings(std::vector<std::string>& AList) {
     return true;
 }
 
+std::string_view THostsFileWriter::LineBreak() const {
+    return FHosts->GetLineBreak().empty() ? FPlatform.HostsLocation->LineBreak() : FHosts->GetLineBreak();
+}
+
 std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
-    const std::string_view lineBreak =
-        FHosts->GetLineBreak().empty() ? FPlatform.HostsLocation->LineBreak() : FHosts->GetLineBreak();
     std::string text;
-    text.reserve(static_cast<std::size_t>(FHosts->CountItems()) * kExpectedLineBytes);
-    std::size_t advised = 0;
-    if (IsUtf8(encoding)) text.append(ByteOrderMark(encoding));
-    for (const THostsLine* line : *FHosts) {
-        if (text.capacity() != advised) {
-            AdviseHugePages(text.data(), text.capacity());
-            advised = text.capacity();
-        }
-        line->AppendTo(text);
-        text.append(lineBreak);
-    }
+    TTextPieces pieces(*FHosts, LineBreak(), encoding);
+    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) text.append(piece);
+    if (IsUtf8(encoding)) return text;
     // Text read byte for byte goes back byte for byte; a character added since that one byte
     // cannot hold makes the file UTF-8 rather than a '?'.
-    if (encoding == TFileEncoding::feLatin1 && !FitsLatin1(text)) encoding = TFileEncoding::feUtf8NoMark;
-    // A file without a mark whose first line begins with bytes that spell one (U+FEFF, or thorn
-    // and y with diaeresis kept byte for byte) would read back as marked, as UTF-16 at worst:
-    // it is written as UTF-8 with its mark instead, which keeps every character.
     const std::string_view utf8Mark = ByteOrderMark(TFileEncoding::feUtf8);
-    if (encoding == TFileEncoding::feUtf8NoMark && FindByteOrderMark(text)) text.insert(0, utf8Mark);
-    if (IsUtf8(encoding)) return text;
+    if (encoding == TFileEncoding::feLatin1 && !FitsLatin1(text)) {
+        if (FindByteOrderMark(text)) text.insert(0, utf8Mark);
+        return text;
+    }
     std::string bytes(ByteOrderMark(encoding));
     AppendEncodedText(bytes, text, encoding);
     if (!ByteOrderMark(encoding).empty() || !FindByteOrderMark(bytes)) return bytes;
@@ -167,15 +202,17 @@ bool THostsFileWriter::SaveToStream(std::ostream& AStream, TFileEncoding AEncodi
 THostsFileWriterResult THostsFileWriter::SaveToFile(const std::string& AFile, TFileEncoding AEncoding) {
     FLastError.clear();
     if (!FHosts) return hfwrTempFileCreationFailed;
-    return SaveHostsFileBytes(FPlatform, AFile, FileBytes(AEncoding), FCreateBackup, FLastError);
+    // Another encoding must see the whole text before it knows its bytes; hosts files in one are small.
+    if (!IsUtf8(AEncoding))
+        return SaveHostsFileBytes(FPlatform, AFile, FileBytes(AEncoding), FCreateBackup, FLastError);
+    return SaveHostsFilePieces(FPlatform, AFile, TTextPieces(*FHosts, LineBreak(), AEncoding), FCreateBackup,
+                               FLastError);
 }
 
 THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
                                           std::string_view ABytes, bool ACreateBackup, std::error_code& AError) {
-    AError.clear();
-    std::string target;
-    if ((AError = ResolveSaveTarget(AFile, target))) return hfwrLinkNotFollowed;
-    return TSafeSave(APlatform, std::move(target), AFile).Run(ABytes, ACreateBackup, AError);
+    return SaveHostsFilePieces(APlatform, AFile, [&ABytes] { return std::exchange(ABytes, {}); }, ACreateBackup,
+                               AError);
 }
 
 bool GetFileInUseProcessList(const TPlatform& APlatform, const std::string& AFileName,

@@ -64,6 +64,7 @@ class THostsFileWriter final : public IHostsFileWriter {
   private:
     // The whole file's bytes, built once.
     std::string FileBytes(TFileEncoding encoding) const;
+    std::string_view LineBreak() const;
 
     TPlatform FPlatform;
     const THostsItemList* FHosts;

@@ -46,7 +46,9 @@ bool TakeCtlDataFolders(std::vector<std::string>& AWords, TCtlDataFolders& AFold
 }
 
 std::unique_ptr<TLodestarFactory> MakeCtlFactory(const TCtlDataFolders& AFolders, const TPlatform& APlatform) {
-    TPlatform platform = AFolders.HostsDir.empty() ? APlatform : MakeLinuxPlatform(AFolders.HostsDir);
+    // Only the hosts folder changes: whatever else the caller's platform holds stays.
+    TPlatform platform = APlatform;
+    if (!AFolders.HostsDir.empty()) platform.HostsLocation = MakeLinuxHostsLocation(AFolders.HostsDir);
     TDataFolders folders = ChooseDataFolders(ProcessFacts());
     if (!AFolders.SharedDir.empty()) {
         folders.SharedData = WithSeparator(AFolders.SharedDir);

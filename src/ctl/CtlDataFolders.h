@@ -22,7 +22,7 @@ struct TCtlDataFolders {
 // lacks its value or is given twice.
 bool TakeCtlDataFolders(std::vector<std::string>& AWords, TCtlDataFolders& AFolders, std::string& error);
 
-// The factory for those folders: a platform on the given hosts folder (else APlatform), and this
+// The factory for those folders: APlatform on the given hosts folder (if any), and this
 // process's data folders with the given ones in their place (backups follow the shared folder).
 std::unique_ptr<TLodestarFactory> MakeCtlFactory(const TCtlDataFolders& AFolders, const TPlatform& APlatform);
 

@@ -20,10 +20,20 @@ struct THostsFileContext {
     const TPlatform& Platform;
 };
 
+// The process ends soon after a command, and taking a million-line list apart line by line costs
+// a tenth of the command: the last list is left for the end of the process to take back at once.
+// It stays reachable, so leak checkers do not count it.
+void KeepUntilExit(std::unique_ptr<THostsItemList> hosts) {
+    static auto* last = new std::unique_ptr<THostsItemList>;
+    *last = std::move(hosts);
+}
+
 // Loads the file, changes the list, and writes it where the arguments say.
 int Rewrite(const THostsFileContext& context, THostsItemListMode mode,
             const std::function<void(THostsItemList&)>& change) {
-    THostsItemList hosts(mode);
+    auto kept = std::make_unique<THostsItemList>(mode);
+    THostsItemList& hosts = *kept;
+    KeepUntilExit(std::move(kept));
     if (!LoadCtlHostsFile(context.Arguments.File, hosts, context.Platform, context.Err))
         return cecInputOutput;
     change(hosts);

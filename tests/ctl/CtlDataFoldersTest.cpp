@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake/FakeDnsCacheFlusher.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/TempFolder.h"
 
@@ -30,11 +31,15 @@ TEST(CtlDataFoldersTest, TakesTheFolderOptionsWhereverTheyStand) {
 TEST(CtlDataFoldersTest, TheFactoryUsesTheGivenFolders) {
     TTempFolder folder;
     const std::string root = folder.Path().string();
-    const auto factory = MakeCtlFactory({root + "/shared", root + "/user", root}, MakeLinuxPlatform(root + "/x"));
+    TPlatform platform = MakeLinuxPlatform(root + "/x");
+    const auto flusher = std::make_shared<TFakeDnsCacheFlusher>();
+    platform.DnsCacheFlusher = flusher;
+    const auto factory = MakeCtlFactory({root + "/shared", root + "/user", root}, platform);
     EXPECT_EQ(factory->Folders().SharedData, root + "/shared/");
     EXPECT_EQ(factory->Folders().DefaultBackup, root + "/shared/backups/");
     EXPECT_EQ(factory->Folders().UserData, root + "/user/");
     EXPECT_EQ(factory->Platform().HostsLocation->HostsFolder(), root + "/");
+    EXPECT_EQ(factory->Platform().DnsCacheFlusher, flusher) << "the caller's other services stay";
 }
 
 }  // namespace

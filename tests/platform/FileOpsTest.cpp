@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,26 @@ TEST_F(FileOps, NewFileNeverWritesThroughALink) {
     EXPECT_EQ(ReadFileBytes(victim), "untouched");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
     EXPECT_EQ(ReadFileBytes(path), "new");
+}
+
+TEST_F(FileOps, PiecesAreWrittenInOrderAndAThrowingPieceLeavesNoFile) {
+    // Larger than the step at which writing back to the disk is started early.
+    const std::string big(5 * 1024 * 1024 + 7, 'x');
+    const std::vector<std::string> pieces{"first ", big, "last"};
+    std::size_t next = 0;
+    std::string path = FFolder.File("hosts.tmp");
+    auto error = FOps->WritePiecesToNewFile(
+        path, [&]() -> std::string_view { return next < pieces.size() ? std::string_view(pieces[next++]) : ""; }, 0644);
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(ReadFileBytes(path), "first " + big + "last");
+
+    next = 0;
+    const auto failing = [&]() -> std::string_view {
+        if (next == 1) throw std::bad_alloc();
+        return pieces[next++];
+    };
+    EXPECT_THROW(FOps->WritePiecesToNewFile(path, failing, 0644), std::bad_alloc);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(FileOps, RenameReplacesTheTargetAndRemoveToleratesAMissingFile) {

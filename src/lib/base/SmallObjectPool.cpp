@@ -1,7 +1,5 @@
 #include "lib/base/SmallObjectPool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "lib/base/HugePages.h"
+#include "lib/base/PrefaultedSlabs.h"
 
 namespace lodestar {
 namespace {
@@ -32,24 +30,7 @@ constexpr std::size_t kGranule = 8;
 constexpr std::size_t kLargestPooled = 512;
 constexpr std::size_t kClassCount = kLargestPooled / kGranule;
 constexpr std::size_t kFirstSlabSize = 256 * 1024;
-constexpr std::size_t kLargestSlabSize = 16 * 1024 * 1024;
-constexpr std::uintptr_t kHugePageSize = 2 * 1024 * 1024;
-
-// A slab straight from the system, aligned to a huge page so that all of it can have them: a
-// million-line model then pays one page fault per 2 MiB instead of one per 4 KiB, and on
-// virtual machines a fault costs more than filling its page. Slabs are never given back.
-std::byte* MapSlab(std::size_t size) {
-    const std::size_t mappedSize = size + kHugePageSize;
-    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    if (aligned > begin) munmap(mapped, aligned - begin);
-    munmap(reinterpret_cast<void*>(aligned + size), begin + mappedSize - (aligned + size));
-    auto* slab = reinterpret_cast<std::byte*>(aligned);
-    AdviseHugePages(slab, size);
-    return slab;
-}
+constexpr std::size_t kLargestSlabSize = 4 * 1024 * 1024;
 
 // Model objects come and go a million at a time, nearly always on one thread: this lock costs one
 // atomic exchange when nobody else holds it (a mutex costs two calls and two), and a thread that
@@ -107,8 +88,9 @@ class Pool {
     void NewSlab() {
         // The unused tail of the old slab is small against the slab; it is simply left. Slabs
         // grow, so that a small hosts file keeps a small pool.
-        FSlabCursor = MapSlab(FNextSlabSize);
-        FSlabRemaining = FNextSlabSize;
+        const TSlab slab = TakeSlab(FNextSlabSize, std::min(FNextSlabSize * 2, kLargestSlabSize));
+        FSlabCursor = slab.Data;
+        FSlabRemaining = slab.Size;
         FNextSlabSize = std::min(FNextSlabSize * 2, kLargestSlabSize);
     }
 

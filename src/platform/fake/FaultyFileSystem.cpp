@@ -37,9 +37,12 @@ std::error_code TFaultyFileSystem::TakeFault(TFileFault fault, const std::string
     return {};
 }
 
-std::error_code TFaultyFileSystem::WriteNewFile(const std::string& path, std::string_view bytes,
-                                                unsigned mode) {
+std::error_code TFaultyFileSystem::WritePiecesToNewFile(const std::string& path, const TFilePieces& pieces,
+                                                        unsigned mode) {
     if (IsProtected(path)) return NotPermitted();
+    // Whole, so that a short write can keep half of the bytes.
+    std::string bytes;
+    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) bytes += piece;
     if (auto error = TakeFault(TFileFault::ffCreate, path)) return error;
     if (auto error = TakeFault(TFileFault::ffShortWrite, path)) {
         FOps->WriteNewFile(path, bytes.substr(0, bytes.size() / 2), mode);

@@ -16,9 +16,9 @@
 namespace lodestar {
 
 enum class TFileFault {
-    ffCreate,      // WriteNewFile creates nothing
-    ffShortWrite,  // WriteNewFile leaves the first half of the bytes, as a full disk does
-    ffSync,        // WriteNewFile writes every byte, but flushing them to the disk fails
+    ffCreate,      // writing a new file creates nothing
+    ffShortWrite,  // writing a new file leaves the first half of the bytes, as a full disk does
+    ffSync,        // writing a new file writes every byte, but flushing them to the disk fails
     ffRename,      // Path is the file renamed
     ffRenameNoReplace,  // Path is the file renamed
     ffLink,        // Path is the file given a second name
@@ -42,7 +42,7 @@ class TFaultyFileSystem final : public IFileOps, public IFileAttributes {
     void Inject(TInjectedFault fault);
     void Protect(const std::string& path, bool immutable, bool appendOnly);
 
-    std::error_code WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) override;
+    std::error_code WritePiecesToNewFile(const std::string& path, const TFilePieces& pieces, unsigned mode) override;
     std::error_code Rename(const std::string& from, const std::string& to) override;
     std::error_code RenameNoReplace(const std::string& from, const std::string& to) override;
     std::error_code Link(const std::string& existing, const std::string& path) override;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/linux/LinuxPlatform.h"
@@ -24,17 +25,44 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
     return {};
 }
 
+// Disk writes of a large file start while later pieces are still being made, so that the
+// final flush waits for the last stretch only.
+constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
+
+std::error_code WritePieces(int fd, const TFilePieces& pieces) {
+    std::uint64_t written = 0;
+    std::uint64_t writebackStart = 0;
+    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) {
+        if (auto error = WriteAll(fd, piece)) return error;
+        written += piece.size();
+        if (written - writebackStart >= kWritebackStep) {
+            // Only a hint: fsync reports what fails.
+            sync_file_range(fd, static_cast<off_t>(writebackStart), static_cast<off_t>(written - writebackStart),
+                            SYNC_FILE_RANGE_WRITE);
+            writebackStart = written;
+        }
+    }
+    return {};
+}
+
 class TLinuxFileOps final : public IFileOps {
   public:
-    std::error_code WriteNewFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    std::error_code WritePiecesToNewFile(const std::string& path, const TFilePieces& pieces,
+                                         unsigned mode) override {
         // Removing first (rather than truncating) drops whatever owner, mode or link a leftover of
         // that name had; O_EXCL then refuses anything that appears in between.
         if (auto error = Remove(path)) return error;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return LastError();
         std::error_code error;
-        if (fchmod(fd, mode) != 0) error = LastError();  // the umask does not apply
-        if (!error) error = WriteAll(fd, bytes);
+        try {
+            if (fchmod(fd, mode) != 0) error = LastError();  // the umask does not apply
+            if (!error) error = WritePieces(fd, pieces);
+        } catch (...) {
+            close(fd);
+            unlink(path.c_str());
+            throw;
+        }
         if (!error && fsync(fd) != 0) error = LastError();
         if (close(fd) != 0 && !error) error = LastError();
         return error;
