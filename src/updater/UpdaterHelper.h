@@ -40,9 +40,9 @@ class TUpdaterHelper {
     // asking where the user wants that and the cycle is the user's; where the user wants to be
     // asked but no prompt was given, uaaStop (the check stands, nothing is installed).
     void UpdatesAvailableEventHandler(TUpdateManager& AManager, TUpdatesAvailableAction& AAction);
-    // The automatic check, called every 60 seconds while the user setting NotifyNewUpdates is
-    // on (update.cfg's "autoupdate" is kept for older readers, not consulted): true when it
-    // started a cycle.
+    // The automatic check, called every 60 seconds: true when it started a cycle. Nothing
+    // starts while the user setting NotifyNewUpdates is off (update.cfg's "autoupdate" is kept
+    // for older readers, not consulted).
     bool Tick();
 
   private:

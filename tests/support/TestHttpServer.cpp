@@ -296,7 +296,9 @@ struct TTestHttpServer::TState {
         }
         const bool head = ARequest.Method == "HEAD";
         const int status = head && route.HeadStatus ? route.HeadStatus : route.Status;
-        const std::string body = route.GeneratedBodyBytes ? GeneratedBody(*route.GeneratedBodyBytes) : route.Body;
+        // No copies of a large body: the benchmarks send hundreds of MiB through here.
+        const std::string generated = route.GeneratedBodyBytes ? GeneratedBody(*route.GeneratedBodyBytes) : std::string();
+        const std::string& body = route.GeneratedBodyBytes ? generated : route.Body;
         const bool truncated = route.AnnouncedLength && *route.AnnouncedLength > static_cast<std::int64_t>(body.size());
         const bool closes = truncated || route.StallAfterFirstPiece;
         std::string head_text = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
@@ -312,9 +314,9 @@ struct TTestHttpServer::TState {
         for (std::size_t pos = 0; pos < body.size(); pos += pieceBytes) {
             if (route.PieceDelay.count() > 0 && !AConnection.Pause(route.PieceDelay)) return false;
             const std::string_view piece = std::string_view(body).substr(pos, pieceBytes);
-            const std::string framed =
-                route.Chunked ? ToHex(piece.size()) + "\r\n" + std::string(piece) + "\r\n" : std::string(piece);
-            if (!AConnection.Send(framed)) return false;
+            const bool sent = route.Chunked ? AConnection.Send(ToHex(piece.size()) + "\r\n" + std::string(piece) + "\r\n")
+                                            : AConnection.Send(piece);
+            if (!sent) return false;
             if (route.StallAfterFirstPiece) {
                 AConnection.Stall();
                 return false;
