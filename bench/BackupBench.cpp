@@ -7,10 +7,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "BenchTargets.h"
 #include "HostsGenerator.h"
 #include "backup/BackupLoader.h"
 #include "backup/BackupLoaderWorker.h"
@@ -18,6 +21,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/CompressedBackup.h"
 #include "backup/LegacyBackup.h"
+#include "core/HostsFileReader.h"
 #include "lib/base/FileContent.h"
 #include "lib/crypto/FileCipher.h"
 #include "lib/tasks/TaskDispatcher.h"
@@ -97,7 +101,29 @@ void BM_CreateBackup(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: 0 a compressed backup, 1 an enciphered one of the older kind.
+// The resident memory the process grew by since the last call (kilobytes); the first call starts
+// the count. Linux resets the high-water mark when asked.
+class TPeakGrowth {
+  public:
+    TPeakGrowth() { Restart(); }
+    void Restart() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        FStart = Status("VmRSS:");
+    }
+    double Megabytes() const { return double(Status("VmHWM:") - FStart) / 1024; }
+
+  private:
+    static std::int64_t Status(std::string_view AKey) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(AKey)) return std::stoll(line.substr(AKey.size()));
+        return 0;
+    }
+    std::int64_t FStart = 0;
+};
+
+// Argument: 0 a compressed backup, 1 an enciphered one of the older kind. "peak_MB": what the
+// process grew by at most in one restore, beside the hosts text's size.
 void BM_RestoreBackup(benchmark::State& state) {
     const TBackupContext context = Context();
     const std::string folder = HostsFolder().Folder() + "/restore/";
@@ -108,11 +134,30 @@ void BM_RestoreBackup(benchmark::State& state) {
                        state.range(0) == 0 ? *BuildCompressedBackup(HostsText(), 0, 0, {})
                                            : *BuildLegacyEncipheredBackup(HostsText(), TFileCipher("bench")));
     const std::string target = folder + "hosts";
+    double peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        TPeakGrowth growth;
+        state.ResumeTiming();
         if (!RestoreBackupFile(backup, context, target).Restored()) state.SkipWithError("not restored");
+        state.PauseTiming();
+        peak = std::max(peak, growth.Megabytes());
+        state.ResumeTiming();
     }
+    state.counters["peak_MB"] = peak;
+    state.counters["text_MB"] = double(HostsText().size()) / (1024 * 1024);
 }
 BENCHMARK(BM_RestoreBackup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the preview load stands on: the read benchmark's reading of the same text from its file.
+void BM_ReadHostsFile(benchmark::State& state) {
+    for (auto _ : state) {
+        THostsItemList list;
+        if (!THostsFileDefaultReader(&list).LoadFromFile(HostsFolder().Hosts())) state.SkipWithError("not loaded");
+        benchmark::DoNotOptimize(list.CountItems());
+    }
+}
+BENCHMARK(BM_ReadHostsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The preview of a compressed backup: inflating, parsing, counting.
 void BM_PreviewLoad(benchmark::State& state) {
@@ -179,4 +224,24 @@ BENCHMARK(BM_RefreshFolder)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseR
 }  // namespace
 }  // namespace lodestar
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace lodestar::bench;
+    const TFigure refresh = TimeOf("BM_RefreshFolder/0/real_time");
+    std::vector<TTarget> targets{
+        {"create a backup of the 1 000 000-line file", "1.15 x bare libarchive ZIP write", "ms",
+         TimeOf("BM_CreateBackup/real_time"), Times(1.15, TimeOf("BM_BareZipWrite/real_time"))}};
+    for (const auto& [argument, kind] : {std::pair{"0", "compressed"}, std::pair{"1", ".lz.enc"}}) {
+        const std::string name = std::string("BM_RestoreBackup/") + argument + "/real_time";
+        targets.push_back({std::string("restore end to end, ") + kind, "0.5 s", "ms", TimeOf(name), Fixed(500)});
+        targets.push_back({std::string("restore's peak memory growth, ") + kind, "3 x the text", "MB",
+                           CounterOf(name, "peak_MB"), Times(3, CounterOf(name, "text_MB"))});
+    }
+    targets.push_back({"Refresh of 1 000 small backups", "0.15 s", "ms", refresh, Fixed(150)});
+    targets.push_back({"five 1 000 000-line backups add", "5 ms", "ms",
+                       Difference(TimeOf("BM_RefreshFolder/5/real_time"), refresh), Fixed(5)});
+    targets.push_back({"preview load", "read benchmark + 0.2 s", "ms", TimeOf("BM_PreviewLoad/real_time"),
+                       Sum(TimeOf("BM_ReadHostsFile/real_time"), Fixed(200))});
+    targets.push_back({"cancel to reply", "20 ms", "ms", TimeOf("BM_CancelToReply/iterations:20/real_time"),
+                       Fixed(20)});
+    return RunBenchmarksWithTargets(argc, argv, targets);
+}

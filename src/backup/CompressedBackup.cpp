@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <sstream>
 
+#include "backup/BackupCreation.h"
 #include "backup/BackupFile.h"
-#include "backup/BackupNames.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/archive/ZipWriter.h"
 #include "lib/base/ProgramVersion.h"
@@ -18,7 +18,6 @@
 #include "lib/json/Json.h"
 #include "lib/time/InternetTime.h"
 #include "lib/time/VellClock.h"
-#include "platform/UserFiles.h"
 
 namespace lodestar {
 
@@ -136,26 +135,15 @@ std::optional<std::string> CreateCompressedBackup(const TPlatform& APlatform, co
                                                   const std::string& AHostsFile,
                                                   const std::vector<TBackupMember>& AExtraMembers,
                                                   const TArchiveLimits& ALimits, std::error_code& AError) {
-    const std::int64_t now = VellClock()->NowUnixMilliseconds();
-    const std::string folder = FolderWithSeparator(AFolder);
-    const std::string target = folder + BackupBaseName(now) + std::string(kCompressedBackupExtension);
-    AError.clear();
-    if (!CreateFolders(folder, std::nullopt)) {
-        AError = std::make_error_code(std::errc::no_such_file_or_directory);
-        return std::nullopt;
-    }
-    const auto hosts = ReadHostsFileForBackup(AHostsFile, ALimits.MaxSize);
-    if (!hosts) {
-        AError = std::make_error_code(std::errc::io_error);
-        return std::nullopt;
-    }
-    const auto bytes = BuildCompressedBackup(hosts->Bytes, hosts->ModificationTime, now, AExtraMembers);
-    if (!bytes) {
-        AError = std::make_error_code(std::errc::invalid_argument);
-        return std::nullopt;
-    }
-    if ((AError = WriteNewBackupFile(APlatform, target, *bytes))) return std::nullopt;
-    return target;
+    TNewBackup backup;
+    backup.HostsFile = AHostsFile;
+    backup.MaxHostsSize = ALimits.MaxSize;
+    backup.Folder = AFolder;
+    backup.ExtraMembers = AExtraMembers;
+    const TBackupCreation creation = CreateBackup(APlatform, backup);
+    AError = creation.Error;
+    if (!creation.Created()) return std::nullopt;
+    return creation.Target;
 }
 
 bool RetrieveInfoFromCompressedBackup(const std::string& AFile, TCompressedBackupInfo& AInfo,

@@ -20,11 +20,18 @@ bool IsUtf8(TFileEncoding encoding) {
     return encoding == TFileEncoding::feUtf8 || encoding == TFileEncoding::feUtf8NoMark;
 }
 
-bool FitsLatin1(std::string_view text) {
+// Whether `text` written as Latin-1 reads back as itself: every character fits one byte, and
+// the bytes are not well-formed UTF-8 unless all are ASCII (the reader takes UTF-8 first).
+bool KeepsLatin1(std::string_view text) {
+    TEncodingChecker utf8(TTextEncoding::teUTF8);
+    bool ascii = true;
     for (std::size_t pos = 0; pos < text.size();) {
-        if (DecodeUtf8(text, pos) > 0xFF) return false;
+        const char32_t character = DecodeUtf8(text, pos);
+        if (character > 0xFF) return false;
+        ascii = ascii && character < 0x80;
+        utf8.Feed(static_cast<unsigned char>(character));
     }
-    return true;
+    return ascii || !utf8.Finish();
 }
 
 // The text of a list's lines in pieces, for a file in `encoding`: a UTF-8 file's pieces are its
@@ -179,9 +186,11 @@ std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
     for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) text.append(piece);
     if (IsUtf8(encoding)) return text;
     // Text read byte for byte goes back byte for byte; a character added since that one byte
-    // cannot hold makes the file UTF-8 rather than a '?'.
+    // cannot hold makes the file UTF-8 rather than a '?'. So do characters whose bytes all pair
+    // up as UTF-8 once the one byte that did not is gone ("Ã¿" is the UTF-8 of "ÿ"): the file
+    // would read back with other characters, other host names.
     const std::string_view utf8Mark = ByteOrderMark(TFileEncoding::feUtf8);
-    if (encoding == TFileEncoding::feLatin1 && !FitsLatin1(text)) {
+    if (encoding == TFileEncoding::feLatin1 && !KeepsLatin1(text)) {
         if (FindByteOrderMark(text)) text.insert(0, utf8Mark);
         return text;
     }

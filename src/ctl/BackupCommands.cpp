@@ -1,15 +1,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "backup/BackupCreation.h"
 #include "backup/BackupManager.h"
 #include "backup/BackupNames.h"
 #include "backup/BackupRestore.h"
-#include "backup/LegacyBackup.h"
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
-#include "lib/time/VellClock.h"
-#include "platform/UserFiles.h"
 #include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterBackupLink.h"
 #include "updater/UpdaterHelper.h"
@@ -67,28 +65,27 @@ int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 
     const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
     const TBackupContext context = factory->BackupContext();
-    const std::string hostsFile = factory->GetHostsFile()->HostsFile();
-    const auto hosts = ReadHostsFileForBackup(hostsFile, context.Limits.MaxSize);
-    if (!hosts) return Fail(AContext, hostsFile, "cannot be read");
-    const std::int64_t now = VellClock()->NowUnixMilliseconds();
+    const TFileCipher legacyCipher(context.LegacyPassphrase);
+    TNewBackup backup;
+    backup.HostsFile = factory->GetHostsFile()->HostsFile();
+    backup.MaxHostsSize = context.Limits.MaxSize;
+    backup.Target = output;
+    if (output.empty()) backup.Folder = factory->CreateBackupManager()->Path();
+    backup.LegacyCipher = encrypt ? &legacyCipher : nullptr;
     // A compressed backup keeps which source versions were installed, for its restore.
-    const auto bytes =
-        encrypt ? BuildLegacyEncipheredBackup(hosts->Bytes, TFileCipher(context.LegacyPassphrase))
-                : BuildCompressedBackup(hosts->Bytes, hosts->ModificationTime, now,
-                                        UpdaterInfoMembers(MakeUpdaterBackupLink(GetUpdateManager(*factory, {})).get()));
-    if (!bytes) return Fail(AContext, hostsFile, "cannot be read as text");
-    std::string target = output;
-    if (target.empty()) {
-        const std::string folder = factory->CreateBackupManager()->Path();
-        if (!CreateFolders(folder, std::nullopt)) return Fail(AContext, folder, "cannot be made");
-        target = folder + BackupBaseName(now) +
-                 std::string(encrypt ? kEncipheredBackupExtension : kCompressedBackupExtension);
+    if (!encrypt) backup.ExtraMembers = UpdaterInfoMembers(MakeUpdaterBackupLink(GetUpdateManager(*factory, {})).get());
+    const TBackupCreation creation = CreateBackup(context.Platform, backup);
+    switch (creation.FailedStep) {
+        case TBackupCreationStep::bcsDone: break;
+        case TBackupCreationStep::bcsReadHosts: return Fail(AContext, backup.HostsFile, "cannot be read");
+        case TBackupCreationStep::bcsBuild: return Fail(AContext, backup.HostsFile, "cannot be read as text");
+        case TBackupCreationStep::bcsMakeFolder: return Fail(AContext, backup.Folder, "cannot be made");
+        case TBackupCreationStep::bcsWrite:
+            return Fail(AContext, creation.Target,
+                        creation.Error == std::errc::file_exists ? "a file of that name exists already"
+                                                                 : creation.Error.message());
     }
-    if (const auto error = WriteNewBackupFile(context.Platform, target, *bytes)) {
-        return Fail(AContext, target,
-                    error == std::errc::file_exists ? "a file of that name exists already" : error.message());
-    }
-    AContext.Out << target << '\n';
+    AContext.Out << creation.Target << '\n';
     return cecSuccess;
 }
 

@@ -26,6 +26,7 @@ struct TImportArguments {
     bool Optimize = false;
     bool PasswordStdin = false;
     std::string Output;
+    std::string TemporaryFolder;
 };
 
 bool ParseImportArguments(const std::vector<std::string>& AWords, TImportArguments& AArguments, std::string& AError) {
@@ -47,6 +48,12 @@ bool ParseImportArguments(const std::vector<std::string>& AWords, TImportArgumen
                 return false;
             }
             AArguments.Output = words[++i];
+        } else if (word == "--temp-dir") {
+            if (i + 1 >= words.size() || !AArguments.TemporaryFolder.empty()) {
+                AError = "--temp-dir takes one folder, once";
+                return false;
+            }
+            AArguments.TemporaryFolder = words[++i];
         } else if (word.starts_with("-") && word != "-") {
             AError = "unknown option " + word;
             return false;
@@ -113,18 +120,28 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
     THostsFileImporter importer(*factory, dispatcher);
     importer.Merge(arguments.Merge).Optimize(arguments.Optimize).DeleteDuplicates(arguments.DeleteDuplicates);
-    importer.SetPassword(std::move(password)).SetOutputFile(arguments.Output);
+    importer.SetPassword(std::move(password)).SetOutputFile(arguments.Output).SetTemporaryFolder(arguments.TemporaryFolder);
     std::optional<THostsFileImportSuccess> success;
     std::optional<THostsFileImportError> failure;
     importer.OnSucess = [&](THostsFileImporter&, const THostsFileImportSuccess& ASuccess) { success = ASuccess; };
     importer.OnError = [&](THostsFileImporter&, const THostsFileImportError& AError) { failure = AError; };
+    importer.OnProgress = [&](THostsFileImporter&, const THostsFileImporterProgressReport& AReport) {
+        AContext.Err << kProgram << ImportProgressText(AReport.Progress) << '\n';
+    };
     {
         TCtlStopSignals signals;
         importer.Import(arguments.Files, [&exclusions] { return exclusions; });
+        // Once cancelled, only the task's end is awaited: the request stays set, and waiting for
+        // it would never deliver the end.
+        bool cancelling = false;
         while (importer.IsImporting()) {
-            dispatcher->RunUntil([&] { return !importer.IsImporting() || CtlStopRequested(); },
-                                 std::chrono::milliseconds(200));
-            if (CtlStopRequested()) importer.Cancel();
+            // The handlers cannot wake the dispatcher: a short wait keeps Ctrl+C prompt.
+            dispatcher->RunUntil([&] { return !importer.IsImporting() || (!cancelling && CtlStopRequested()); },
+                                 std::chrono::milliseconds(10));
+            if (!cancelling && CtlStopRequested()) {
+                importer.Cancel();
+                cancelling = true;
+            }
         }
     }
     if (success) {
@@ -154,7 +171,7 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 
 std::vector<TCtlCommand> ImportCommands() {
     TCtlCommand command{
-        "import", "import FILE... [--merge] [--dedup] [--optimize] [--password-stdin] [-o OUT] [folder options]",
+        "import", "import FILE... [--merge] [--dedup] [--optimize] [--password-stdin] [-o OUT] [--temp-dir DIR] [folder options]",
         "replace the active hosts file with the entries of FILEs (text, ZIP or 7z with a hosts file, "
         "password-protected .ehf), or merge them into it; the stored exclusion list and the import settings apply",
         "  --merge            keep the current entries and add the new ones (duplicates are deleted)\n"
@@ -164,9 +181,11 @@ std::vector<TCtlCommand> ImportCommands() {
         "                     standard input (never from the command line)\n"
         "  -o OUT             write the result to OUT (replaced safely, no OUT.bak) and leave the hosts\n"
         "                     file alone; otherwise the active hosts file is written, keeping hosts.bak\n"
+        "  --temp-dir DIR     make the private working folder in DIR (default: TMPDIR, /tmp for root)\n"
         "  --shared-dir DIR   the shared data folder (prefs.cfg, Exclusions)\n"
         "  --user-dir DIR     the user data folder\n"
         "  --hosts-dir DIR    the folder of the hosts file\n"
+        "Standard error tells each stage as it begins.\n"
         "Exit 0: imported (standard error tells how many host names were written); 2: a bad command line;\n"
         "3: the import failed or was cancelled (Ctrl+C), and nothing was changed.\n",
         {}};

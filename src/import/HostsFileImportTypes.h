@@ -54,5 +54,7 @@ inline constexpr std::string_view kImportCanceledText = "Operation canceled by u
 // open hosts file." (102), "Save to file failed." (103), "File is invalid:" (104), else
 // "Error code: N".
 std::string ImportErrorText(int ACode);
+// The progress page's text for a stage ("Loading import file...").
+std::string_view ImportProgressText(THostsFileImporterProgress AStage);
 
 }  // namespace lodestar

@@ -29,7 +29,7 @@ struct THostsFileImportJob {
     TImportPreparationOptions Preparation;
     // Written instead of the active hosts file, without a backup, when not empty.
     std::string OutputFile;
-    // Where the private folder is made; the system's temporary folder when empty.
+    // Where the private folder is made; the temporary folder when empty.
     std::filesystem::path TemporaryFolder;
 };
 

@@ -14,6 +14,20 @@ std::string ImportErrorText(int ACode) {
     }
 }
 
+std::string_view ImportProgressText(THostsFileImporterProgress AStage) {
+    switch (AStage) {
+        case hfipInitializing: return "Initializing...";
+        case hfipLoadingHosts: return "Loading hosts file...";
+        case hfipLoadingFile: return "Loading import file...";
+        case hfipExcluding: return "Processing exclusion list...";
+        case hfipDeletingDuplicates: return "Deleting duplicates...";
+        case hfipReplacingIPs: return "Replacing IP addresses...";
+        case hfipOptimizing: return "Optimizing...";
+        case hfipSaving: return "Writing new hosts file to disk...";
+    }
+    return {};
+}
+
 THostsFileImporter::THostsFileImporter(ILodestarFactory& AFactory, std::shared_ptr<ITaskDispatcher> ADispatcher)
     : FFactory(AFactory), FDispatcher(std::move(ADispatcher)) {}
 
@@ -51,6 +65,11 @@ THostsFileImporter& THostsFileImporter::SetOutputFile(std::string AFile) {
     return *this;
 }
 
+THostsFileImporter& THostsFileImporter::SetTemporaryFolder(std::filesystem::path AFolder) {
+    FTemporaryFolder = std::move(AFolder);
+    return *this;
+}
+
 void THostsFileImporter::Import(const std::string& AFileName) { Import(std::vector{AFileName}, {}); }
 
 void THostsFileImporter::Import(const std::string& AFileName,
@@ -76,6 +95,7 @@ void THostsFileImporter::Import(const std::vector<std::string>& AFileNames,
     job.Preparation.Limits.MaxSize = static_cast<std::uint64_t>(job.Settings->MaxListSize());
     job.Preparation.EncryptedHostsPassphrase = FFactory.Passphrases().Get(TCipherFileKind::cfkEncryptedHosts);
     job.OutputFile = FOutputFile;
+    job.TemporaryFolder = FTemporaryFolder;
     FImportTask = std::make_unique<TTask>(
         FDispatcher, std::make_unique<THostsFileImportWorker>(std::move(job)),
         TTaskHandlers{[this](const TTaskMessage& AMessage) { HandleMessage(AMessage); },

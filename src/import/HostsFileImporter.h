@@ -3,6 +3,7 @@
 // back as events on the owner's thread. One import at a time; destroying the importer cancels
 // its task and waits for it, so that the hosts file is never left half written.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ class THostsFileImporter {
     // Where the next imports write instead of the active hosts file (no backup); empty: the
     // active hosts file.
     THostsFileImporter& SetOutputFile(std::string AFile);
+    // Where the next imports make their private folder; empty: the temporary folder (TMPDIR, or
+    // /tmp for a root process).
+    THostsFileImporter& SetTemporaryFolder(std::filesystem::path AFolder);
 
     // Nothing while an import runs.
     void Import(const std::string& AFileName);
@@ -71,6 +75,7 @@ class THostsFileImporter {
     bool FDeleteDuplicates = false;
     std::string FPwd;
     std::string FOutputFile;
+    std::filesystem::path FTemporaryFolder;
     bool FCancelled = false;
     bool FErrorSent = false;
     std::unique_ptr<TTask> FImportTask;

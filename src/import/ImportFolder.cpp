@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <system_error>
 
+#include "lib/base/TemporaryFolder.h"
+
 namespace lodestar {
 
 TImportFolder::TImportFolder(const std::filesystem::path& AParent) {
     std::error_code error;
-    const std::filesystem::path parent = AParent.empty() ? std::filesystem::temp_directory_path(error) : AParent;
+    const std::filesystem::path parent = AParent.empty() ? TemporaryFolder(error) : AParent;
     if (error) return;
     std::string pattern = (parent / "lodestar-import-XXXXXX").string();
     if (::mkdtemp(pattern.data())) FPath = pattern;

@@ -14,7 +14,8 @@ namespace lodestar {
 
 class TImportFolder {
   public:
-    // In AParent (the system's temporary folder when empty); check Valid().
+    // In AParent (when empty, the temporary folder: TMPDIR, or /tmp for a root process); check
+    // Valid().
     explicit TImportFolder(const std::filesystem::path& AParent = {});
     ~TImportFolder();
     TImportFolder(const TImportFolder&) = delete;

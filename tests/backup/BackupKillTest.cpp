@@ -1,20 +1,18 @@
 // A backup is the way back after a bad change: a process killed at any moment while creating
 // backups must never leave a file under a backup's name that is not a whole backup.
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include "backup/BackupRestore.h"
 #include "backup/BackupTesting.h"
 #include "backup/CompressedBackup.h"
 #include "support/ClockTesting.h"
+#include "support/KillTesting.h"
 
 namespace lodestar {
 namespace {
@@ -52,23 +50,11 @@ TEST(BackupKill, KilledAtAnyMomentEveryBackupIsWhole) {
     std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
     constexpr int kKills = 120;
     for (int kill = 0; kill < kKills; ++kill) {
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe[0]);
-            CreateBackupsForever(platform, folder, hostsFile, 1'700'000'000'000 + kill * 100'000'000LL, pipe[1]);
-        }
-        close(pipe[1]);
-        char made;
-        for (int wait = madeBefore(random); wait > 0; --wait) ASSERT_EQ(read(pipe[0], &made, 1), 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        close(pipe[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        TKilledChild child([&](int AReports) {
+            CreateBackupsForever(platform, folder, hostsFile, 1'700'000'000'000 + kill * 100'000'000LL, AReports);
+        });
+        ASSERT_TRUE(child.WaitForSteps(madeBefore(random)));
+        ASSERT_TRUE(child.KillAfter(std::chrono::microseconds(delayMicroseconds(random))));
     }
 
     TBackupContext context;

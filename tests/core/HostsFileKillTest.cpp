@@ -1,8 +1,6 @@
 // The hosts file must survive a process killed at any moment of a save or a switch, and a
 // reader must never find it missing: the resolver of every other process reads it at any time.
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +21,7 @@
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/KillTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestTexts.h"
 
@@ -110,26 +109,11 @@ TEST(HostsFileKill, KilledAtAnyMomentTheHostsFileStaysWhole) {
         // then both ends of a switch are seen however slow the machine is. The others land at
         // any moment.
         const int pauseAfter = kill % 2 == 0 ? stepsBefore(random) : 0;
-        int progress[2];
-        ASSERT_EQ(pipe(progress), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(progress[0]);
-            SwitchAndSaveForever(platform, manager, lists, kill, progress[1], pauseAfter);
-        }
-        close(progress[1]);
-        if (pauseAfter > 0) {
-            char step = 0;
-            for (int wait = 0; wait < pauseAfter; ++wait) ASSERT_EQ(read(progress[0], &step, 1), 1);
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        }
-        ::kill(child, SIGKILL);
-        close(progress[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        killedWhileRunning += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        TKilledChild child(
+            [&](int AProgress) { SwitchAndSaveForever(platform, manager, lists, kill, AProgress, pauseAfter); });
+        ASSERT_TRUE(child.WaitForSteps(pauseAfter));
+        killedWhileRunning += child.KillAfter(
+            pauseAfter > 0 ? std::chrono::microseconds(0) : std::chrono::microseconds(delayMicroseconds(random)));
 
         SCOPED_TRACE("kill " + std::to_string(kill));
         const std::string enabledBytes = ReadFileBytes(hosts);

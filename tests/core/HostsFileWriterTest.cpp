@@ -348,5 +348,33 @@ TEST(HostsFileWriter, FirstLineNeverReadsAsAMark) {
     }
 }
 
+// A Latin-1 file is written back byte for byte only while it reads back as the same characters:
+// once its last byte that is not UTF-8 is gone (a NEL between two names becomes a space), the
+// bytes of "Ã¿" pair up as the UTF-8 of "ÿ" and would name another host.
+TEST(HostsFileWriter, LatinOneReadsBackAsTheSameCharacters) {
+    THostsFolder folder;
+    const std::string mojibake = "0.0.0.0 lol\xC3\x83\xC2\xBF.example";  // "lolÃ¿.example"
+    const struct {
+        Texts lines;
+        std::string bytes;
+    } cases[] = {
+        {{mojibake}, mojibake + "\n"},
+        // A lone E9 keeps the file Latin-1, the other characters with it.
+        {{"# caf\xC3\xA9", mojibake}, "# caf\xE9\n0.0.0.0 lol\xC3\xBF.example\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        THostsItemList list;
+        LoadLines(list, c.lines);
+        std::ostringstream out;
+        ASSERT_TRUE(THostsFileWriter(folder.Platform, &list).SaveToStream(out, feLatin1));
+        EXPECT_EQ(out.str(), c.bytes);
+        THostsItemList again;
+        std::istringstream in(out.str());
+        ASSERT_TRUE(THostsFileDefaultReader(&again).LoadFromStream(in));
+        EXPECT_EQ(Lines(again), Lines(list));
+    }
+}
+
 }  // namespace
 }  // namespace lodestar

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +125,60 @@ TEST_F(ImportCommands, APasswordFromStandardInputAndAnOutputFile) {
     EXPECT_EQ(ReadFileBytes(out), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 p.example\n");
     EXPECT_FALSE(std::filesystem::exists(out + ".bak"));
     EXPECT_EQ(Hosts(), kHosts);
+}
+
+// Ctrl+C while a large file is read: the task stops, nothing is written, the private folder goes.
+// The interrupt follows the stage the program tells on standard error, so no timing is guessed.
+TEST_F(ImportCommands, CtrlCWhileReadingChangesNothing) {
+    std::string lines;
+    for (int line = 0; line < 500'000; ++line) lines += "0.0.0.0 host" + std::to_string(line) + ".example\n";
+    const std::string big = In("big.txt", lines);
+    const std::string temporary = FFolder.File("tmp");
+    std::filesystem::create_directory(temporary);
+    std::vector<std::string> words{LODESTARCTL_PATH, "import",     big, "--dedup", "--temp-dir", temporary,
+                                   "--hosts-dir",    FFolder.File("hosts.d"), "--shared-dir", FFolder.File("shared"),
+                                   "--user-dir",     FFolder.File("user")};
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    std::string told;
+    bool interrupted = false;
+    char buffer[4096];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0) {
+            ASSERT_EQ(errno, EINTR);
+            continue;
+        }
+        told.append(buffer, static_cast<std::size_t>(got));
+        if (!interrupted && told.find("Loading import file...\n") != std::string::npos) {
+            ASSERT_EQ(kill(child, SIGINT), 0);
+            interrupted = true;
+        }
+    }
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(interrupted) << told;
+    ASSERT_TRUE(WIFEXITED(status)) << told;
+    EXPECT_EQ(WEXITSTATUS(status), cecInputOutput) << told;
+    EXPECT_NE(told.find("lodestarctl import: Operation canceled by user.\n"), std::string::npos) << told;
+    EXPECT_EQ(told.find("host names written"), std::string::npos) << told;
+    EXPECT_EQ(Hosts(), kHosts);
+    EXPECT_FALSE(std::filesystem::exists(FFolder.File("hosts.d/hosts.bak")));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 }  // namespace

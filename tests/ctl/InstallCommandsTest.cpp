@@ -13,6 +13,7 @@
 #include <random>
 
 #include "ctl/LodestarCtl.h"
+#include "support/KillTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestHttpServer.h"
 
@@ -203,14 +204,7 @@ TEST_F(InstallCommandsTest, AnUpdateKilledAnywhereLeavesTheHostsFileOldOrNew) {
         Serve("/a", Names("v" + std::to_string(version) + "-", kNames), version);
         const std::uint64_t at = std::uniform_int_distribution<std::uint64_t>(0, total + total / 4)(generator);
         const pid_t child = Start({"update", "--mode", "replace"});
-        int status = 0;
-        bool ended = false;
-        while (!(ended = waitpid(child, &status, WNOHANG) == child) && WrittenBytes(child) < at) sched_yield();
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ++killedMidway;
-        }
+        killedMidway += KillWhen(child, [&] { return WrittenBytes(child) >= at; });
         const std::string after = Hosts();
         const std::string prefix = "0.0.0.0 v" + std::to_string(version) + "-";
         const bool isNew = after.starts_with("127.0.0.1 localhost\n") && after.ends_with(prefix + std::to_string(kNames - 1) + ".example\n") &&

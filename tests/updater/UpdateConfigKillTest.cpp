@@ -1,17 +1,14 @@
 // update.cfg holds every source the user set up: a process killed at any moment while saving it
 // must leave a file that reads back as the version before the save or the one being written.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
-#include <thread>
 
+#include "support/KillTesting.h"
 #include "updater/UpdaterTesting.h"
 
 namespace lodestar {
@@ -63,28 +60,11 @@ TEST(UpdateConfigKill, KilledAtAnyMomentTheFileReadsBack) {
         auto manager = makeManager();
         ASSERT_TRUE(manager->Reload());
         ASSERT_EQ(manager->Count(), 48);
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe[0]);
-            SaveForever(*manager, kill, pipe[1]);
-        }
-        close(pipe[1]);
+        TKilledChild child([&](int AReports) { SaveForever(*manager, kill, AReports); });
         // The child is in its loop once it reported a save; the kill falls somewhere in a later one.
-        char saved;
-        int finished = savedBefore(random);
-        for (int wait = finished; wait > 0; --wait) ASSERT_EQ(read(pipe[0], &saved, 1), 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-        char reports[4096];
-        for (ssize_t got; (got = read(pipe[0], reports, sizeof reports)) > 0;) finished += static_cast<int>(got);
-        close(pipe[0]);
+        ASSERT_TRUE(child.WaitForSteps(savedBefore(random)));
+        ASSERT_TRUE(child.KillAfter(std::chrono::microseconds(delayMicroseconds(random))));
+        const int finished = child.Steps();
 
         // The last finished save, or the one the kill interrupted once its rename was done.
         auto reread = makeManager();

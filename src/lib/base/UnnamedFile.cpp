@@ -5,14 +5,13 @@
 
 #include <cerrno>
 
+#include "lib/base/TemporaryFolder.h"
+
 namespace lodestar {
 
 TUnnamedFile::TUnnamedFile(const std::filesystem::path& AFolder) {
     std::error_code error;
-    // A root process takes no folder from its environment (TMPDIR).
-    const std::filesystem::path folder = !AFolder.empty() ? AFolder
-                                         : geteuid() == 0 ? std::filesystem::path("/tmp")
-                                                          : std::filesystem::temp_directory_path(error);
+    const std::filesystem::path folder = !AFolder.empty() ? AFolder : TemporaryFolder(error);
     if (!error) FFd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
