@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "lib/base/TextUtils.h"
+
 namespace lodestar {
 
 bool ReplaceIPs(THostsItemList& AList, std::string_view AOld, std::string_view ANew, std::int32_t AFromTag) {
@@ -15,31 +17,33 @@ bool ReplaceIPs(THostsItemList& AList, std::string_view AOld, std::string_view A
     return true;
 }
 
+namespace {
+
+// The first active entry at the loopback address (compared as parsed) that names "localhost".
+THostsLine* LocalhostEntry(THostsItemList& list, const TParsedHostsIP& loopback) {
+    for (THostsLine* line : list) {
+        if (!line->IsEntry() || line->IsComment()) continue;
+        const auto parsed = ParseHostsIP(line->GetIPAddr()->GetIP());
+        if (!parsed || parsed->Flags != loopback.Flags || parsed->Bytes != loopback.Bytes) continue;
+        for (const THostName* name : line->HostNames())
+            if (EqualsIgnoringAsciiCase(name->GetHost(), "localhost")) return line;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int EnsureLocalhostEntries(THostsItemList& AList, bool AIPv6) {
-    const THostsLocalhostInfo info = AList.ContainsLocalhost();
     int added = 0;
-    THostsLine* ipv4Line = nullptr;
-    if (!info.ContainsIPv4) {
+    THostsLine* ipv4Line = LocalhostEntry(AList, *ParseHostsIP("127.0.0.1"));
+    if (!ipv4Line) {
         ipv4Line = AList.AddLocalhost(ipv4)->GetOwner();
         ++added;
     }
-    if (AIPv6 && !info.ContainsIPv6) {
+    if (AIPv6 && !LocalhostEntry(AList, *ParseHostsIP("::1"))) {
         auto line = std::make_unique<THostsLine>(&AList);
         line->SetLine("::1", "localhost", "");
-        if (!ipv4Line) {
-            for (THostsLine* candidate : AList) {
-                if (candidate->IsEntry() && !candidate->IsComment() && candidate->IsIPv4() &&
-                    candidate->HasLocalhost()) {
-                    ipv4Line = candidate;
-                    break;
-                }
-            }
-        }
-        if (ipv4Line) {
-            AList.InsertItemAfter(std::move(line), ipv4Line);
-        } else {
-            AList.InsertItemBefore(std::move(line), AList.GetFirstLine());
-        }
+        AList.InsertItemAfter(std::move(line), ipv4Line);
         ++added;
     }
     return added;

@@ -9,15 +9,16 @@
 
 namespace lodestar {
 
-// Every entry whose address equals AOld and that names no localhost gets ANew, on the lines
-// stamped AFromTag or later (a merge touches only what the imported files brought). False,
-// changing nothing, unless both texts are addresses; true otherwise, even when no line changed.
+// Every entry (active or disabled) whose address equals AOld as parsed (so "::" is "0:0::0") and
+// that names no localhost gets ANew, on the lines stamped AFromTag or later (a merge touches only
+// what the imported files or sources brought). False, changing nothing, unless both texts are
+// addresses; true otherwise, even when no line changed.
 bool ReplaceIPs(THostsItemList& AList, std::string_view AOld, std::string_view ANew, std::int32_t AFromTag);
 
 // A system that resolves "localhost" only through the hosts file must find it there: without an
-// active IPv4 entry naming localhost, "127.0.0.1 localhost" goes first; with AIPv6 and without
-// an active IPv6 one, "::1 localhost" follows the IPv4 localhost entry. Returns how many entries
-// were added.
+// active entry at 127.0.0.1 naming "localhost" (another loopback address or name does not count),
+// "127.0.0.1 localhost" goes first; with AIPv6 and without such an entry at ::1, "::1 localhost"
+// follows the IPv4 localhost entry. Returns how many entries were added.
 int EnsureLocalhostEntries(THostsItemList& AList, bool AIPv6);
 
 }  // namespace lodestar

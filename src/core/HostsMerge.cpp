@@ -91,9 +91,15 @@ void MergeAddresses(std::vector<TParsedSource>& sources, const THostsMergeOption
         TMergedAddress& address = addresses[index];
         if (!address.Survives) address.Text = options.Address;
         address.Survives = true;
+        // With a replaced address, only its entries (disabled ones too) outside the current file.
+        std::optional<std::uint32_t> replaced;
+        if (!options.ReplacedAddress.empty()) replaced = addresses.Add(*ParseHostsIP(options.ReplacedAddress));
         for (TParsedSource& source : sources) {
-            for (TLine& line : source.Lines)
-                if (line.IsActiveEntry() && !line.HasLocalhost) line.Address = index;
+            if (replaced && source.AsItStands) continue;
+            for (TLine& line : source.Lines) {
+                if (line.HasLocalhost) continue;
+                if (replaced ? line.IsEntry() && line.Address == *replaced : line.IsActiveEntry()) line.Address = index;
+            }
         }
     }
     for (TMergedAddress& address : addresses.List()) {
@@ -323,6 +329,19 @@ class TTextBuilder {
             }
         }
         FText += '\n';
+        if (line.IsActiveEntry() && line.HasLocalhost) NoteLocalhost(line.Address, source, names);
+    }
+
+    // EnsureLocalhostEntries' rule over the text written: "127.0.0.1 localhost" first where no
+    // active entry at 127.0.0.1 names localhost, and with IPv6 "::1 localhost" after the IPv4
+    // localhost entry where none at ::1 does.
+    void EnsureLocalhost(bool ipv6) {
+        std::size_t ipv6At = FLocalhostIPv4End;
+        if (ipv6At == std::string::npos) {
+            FText.insert(0, "127.0.0.1 localhost\n");
+            ipv6At = 20;
+        }
+        if (ipv6 && !FLocalhostIPv6) FText.insert(ipv6At, "::1 localhost\n");
     }
 
     template <class TNames>
@@ -346,8 +365,22 @@ class TTextBuilder {
         }
     }
 
+    void NoteLocalhost(std::uint32_t address, const TParsedSource& source, const std::vector<std::uint32_t>& names) {
+        static const TParsedHostsIP kIPv4 = *ParseHostsIP("127.0.0.1"), kIPv6 = *ParseHostsIP("::1");
+        const TParsedHostsIP& parsed = FAddresses[address].Parsed;
+        const bool ipv4 = parsed.Flags == kIPv4.Flags && parsed.Bytes == kIPv4.Bytes;
+        if (!ipv4 && !(parsed.Flags == kIPv6.Flags && parsed.Bytes == kIPv6.Bytes)) return;
+        if (std::none_of(names.begin(), names.end(),
+                         [&](std::uint32_t name) { return source.Names[name].View() == "localhost"; }))
+            return;
+        if (!ipv4) FLocalhostIPv6 = true;
+        else if (FLocalhostIPv4End == std::string::npos) FLocalhostIPv4End = FText.size();
+    }
+
     const std::vector<TMergedAddress>& FAddresses;
     std::string FText;
+    std::size_t FLocalhostIPv4End = std::string::npos;  // the end of the first IPv4 localhost entry
+    bool FLocalhostIPv6 = false;
 };
 
 // The surviving names, a line's worth at most, of each address's open line.
@@ -364,13 +397,15 @@ struct TPackedLine {
 class TMergeWriter {
   public:
     TMergeWriter(std::vector<TParsedSource>& sources, const std::vector<TMergedAddress>& addresses,
-                 const TNameTable& table, const std::uint8_t* states, int perLine, std::size_t expected)
+                 const TNameTable& table, const std::uint8_t* states, const THostsMergeOptions& options,
+                 std::size_t expected)
         : FSources(sources),
           FTable(table),
           FStates(states),
-          FPerLine(static_cast<std::uint32_t>(perLine)),
+          FOptions(options),
+          FPerLine(static_cast<std::uint32_t>(options.HostNamesPerLine)),
           FBuilder(addresses, expected),
-          FOpen(perLine > 0 ? addresses.size() : 0, kNone) {}
+          FOpen(FPerLine > 0 ? addresses.size() : 0, kNone) {}
 
     std::string Write(THostsMergeResult& result) {
         ForEachLine([&](std::uint32_t s, std::uint32_t l) {
@@ -379,6 +414,8 @@ class TMergeWriter {
             if (line.NameCount > 0 && FGlobal.empty()) return;  // every name went: so does the line
             if (FPerLine == 0) {
                 FBuilder.Line(line, FSources[s], FLocal);
+            } else if (!line.IsEntry() && !line.IsComment) {
+                return;  // rearranging drops blank lines, and they keep no packing apart
             } else if (!line.IsActiveEntry() || line.HasLocalhost) {
                 FSequence.push_back({s, l});
                 // A comment or a disabled entry ends the packing of the last address packed.
@@ -395,6 +432,7 @@ class TMergeWriter {
                 FBuilder.Line(FSources[s].Lines[l], FSources[s], FLocal);
             }
         }
+        if (FOptions.EnsureLocalhost) FBuilder.EnsureLocalhost(FOptions.LocalhostIPv6);
         return FBuilder.Take();
     }
 
@@ -450,6 +488,7 @@ class TMergeWriter {
     std::vector<TParsedSource>& FSources;
     const TNameTable& FTable;
     const std::uint8_t* FStates;
+    const THostsMergeOptions& FOptions;
     const std::uint32_t FPerLine;
     TTextBuilder FBuilder;
     std::vector<std::uint32_t> FOpen;  // per address: its open packed line
@@ -462,27 +501,58 @@ class TMergeWriter {
 
 }  // namespace
 
-THostsMergeResult MergeHostsLists(const std::vector<THostsMergeInput>& AInputs, const THostsMergeOptions& AOptions,
+THostsMergeList::THostsMergeList() : FSource(std::make_unique<TParsedSource>()) {}
+THostsMergeList::~THostsMergeList() = default;
+THostsMergeList::THostsMergeList(THostsMergeList&&) noexcept = default;
+THostsMergeList& THostsMergeList::operator=(THostsMergeList&&) noexcept = default;
+
+const std::string& THostsMergeList::Failure() const {
+    return FSource->Failure;
+}
+
+std::vector<std::string_view> THostsMergeList::Names() const {
+    std::vector<std::string_view> names;
+    names.reserve(FSource->Names.size());
+    for (const TName& name : FSource->Names) names.push_back(name.View());
+    return names;
+}
+
+std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>& AInputs,
+                                            const THostsMergeOptions& AOptions) {
+    std::vector<THostsMergeList> lists(AInputs.size());
+    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ParseSource(AInputs[i], AOptions, *lists[i].FSource); });
+    return lists;
+}
+
+THostsMergeResult MergeHostsLists(std::vector<THostsMergeList> ALists, const THostsMergeOptions& AOptions,
                                   const THostsMergeExclusion& AExcluded) {
     THostsMergeResult result;
-    std::vector<TParsedSource> sources(AInputs.size());
-    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ParseSource(AInputs[i], AOptions, sources[i]); });
+    std::vector<TParsedSource> sources;
+    sources.reserve(ALists.size());
     std::size_t expected = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (!sources[i].Failure.empty()) {
-            result.FailedInput = i;
-            result.Failure = sources[i].Failure;
-            return result;
-        }
-        expected += sources[i].Lines.size() * 40;
+    for (THostsMergeList& list : ALists) {
+        expected += list.FSource->Lines.size() * 40;
+        sources.push_back(std::move(*list.FSource));
     }
     TMergedAddresses addresses;
     MergeAddresses(sources, AOptions, addresses);
     TNameTable table(sources);
     const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
-    result.Text =
-        TMergeWriter(sources, addresses.List(), table, states.get(), AOptions.HostNamesPerLine, expected).Write(result);
+    result.Text = TMergeWriter(sources, addresses.List(), table, states.get(), AOptions, expected).Write(result);
     return result;
+}
+
+THostsMergeResult MergeHostsLists(const std::vector<THostsMergeInput>& AInputs, const THostsMergeOptions& AOptions,
+                                  const THostsMergeExclusion& AExcluded) {
+    std::vector<THostsMergeList> lists = ReadHostsLists(AInputs, AOptions);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (lists[i].Failure().empty()) continue;
+        THostsMergeResult result;
+        result.FailedInput = i;
+        result.Failure = lists[i].Failure();
+        return result;
+    }
+    return MergeHostsLists(std::move(lists), AOptions, AExcluded);
 }
 
 std::optional<std::string> DomainLineAsHostsLine(std::string_view ALine) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -89,12 +90,16 @@ struct TTextHash {
 
 class TSourceParser {
   public:
-    TSourceParser(const THostsMergeOptions& options, TParsedSource& source) : FOptions(options), FSource(source) {
-        FReader.SetImportMode(true)
+    TSourceParser(const THostsMergeInput& input, const THostsMergeOptions& options, TParsedSource& source)
+        : FFilters(FiltersOf(input, options)),
+          FDomainLines(options.DomainLines),
+          FAsItStands(input.AsItStands),
+          FSource(source) {
+        FReader.SetImportMode(!FAsItStands)
             .SetImportLocalhost(false)
-            .SetImportComments(options.ImportComments)
-            .SetImportPossibleHijacks(options.ImportPossibleHijacks)
-            .SetDisablePossibleHijacks(options.DisableImportedHijacks);
+            .SetImportComments(FFilters.ImportComments)
+            .SetImportPossibleHijacks(FFilters.ImportPossibleHijacks)
+            .SetDisablePossibleHijacks(FFilters.DisableImportedHijacks);
     }
 
     void Line(char* text, std::size_t length) {
@@ -102,18 +107,26 @@ class TSourceParser {
     }
 
   private:
+    // A list read as it stands keeps what the default reader keeps: comments, active hijacks.
+    static THostsImportFilters FiltersOf(const THostsMergeInput& input, const THostsMergeOptions& options) {
+        if (input.AsItStands) return {true, true, false};
+        return input.Filters.value_or(THostsImportFilters{options.ImportComments, options.ImportPossibleHijacks,
+                                                          options.DisableImportedHijacks});
+    }
+
     // Lines of plain ASCII in the usual shapes: blank, a comment, an entry with valid names, a
-    // broken or domain line. False for every other line, left to the model.
+    // broken or domain line (as it stands, only comments and entries). False for every other
+    // line, left to the model.
     bool ParseCommon(char* text, std::size_t length) {
         std::size_t begin = 0;
         while (begin < length && Byte(text[begin]) <= 32) ++begin;
         while (length > begin && Byte(text[length - 1]) <= 32) --length;
-        if (begin == length) return true;  // blank: never imported
+        if (begin == length) return !FAsItStands;  // blank: never imported
         char* const p = text + begin;
         const std::size_t n = length - begin;
         if (p[0] == '#') {
             if (n > 1 && !IsAsciiSpace(p[1])) return false;  // a disabled entry, or a non-ASCII start
-            if (FOptions.ImportComments) AddLine({p + 1, n - 1}, kNoAddress, true, NameCount());
+            if (FFilters.ImportComments) AddLine({p + 1, n - 1}, kNoAddress, true, NameCount());
             return true;
         }
         const char* hash = static_cast<const char*>(std::memchr(p, '#', n));
@@ -137,16 +150,17 @@ class TSourceParser {
         std::string_view addressText = FTokens.front();
         if (address == kNoAddress) {
             // A domain line's word; any other line without an address is broken and never imported.
-            if (FTokens.size() != 1 || !IsValidHostName(FTokens.front())) return true;
+            if (FAsItStands) return false;
+            if (!FDomainLines || FTokens.size() != 1 || !IsValidHostName(FTokens.front())) return true;
             addressText = kDomainLineAddress;
             address = AddressOf(addressText);
             firstName = 0;
         }
-        if (firstName >= FTokens.size()) return true;  // an address without names: broken
+        if (firstName >= FTokens.size()) return !FAsItStands;  // an address without names: broken
         bool disabled = false;
         if ((FSource.Addresses[address].Parsed.Flags & kHostsIPCategoryMask) == ipcPossibleHijack) {
-            if (!FOptions.ImportPossibleHijacks) return true;
-            disabled = FOptions.DisableImportedHijacks;
+            if (!FFilters.ImportPossibleHijacks) return true;
+            disabled = FFilters.DisableImportedHijacks;
         }
         for (std::size_t i = firstName; i < FTokens.size(); ++i) {
             char* name = const_cast<char*>(FTokens[i].data());
@@ -165,7 +179,8 @@ class TSourceParser {
     // One line through the model's own reader and repair, as it would be read among the others.
     void ParseByModel(std::string_view text) {
         std::string line(text);
-        if (auto domainLine = DomainLineAsHostsLine(line)) line = std::move(*domainLine);
+        if (FDomainLines)
+            if (auto domainLine = DomainLineAsHostsLine(line)) line = std::move(*domainLine);
         FScratch.ClearItems();
         FReader.SetTarget(&FScratch);
         FReader.LoadFromStrings({line});
@@ -239,7 +254,9 @@ class TSourceParser {
         return found->second;
     }
 
-    const THostsMergeOptions& FOptions;
+    const THostsImportFilters FFilters;
+    const bool FDomainLines;
+    const bool FAsItStands;
     TParsedSource& FSource;
     std::vector<std::string_view> FTokens;
     std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> FByText;
@@ -256,9 +273,16 @@ void ReserveLarge(std::vector<T>& items, std::size_t count) {
     AdviseHugePages(items.data(), count * sizeof(T));
 }
 
+constexpr const char* kLineTooLong = "a line too long for a hosts list";
+
 // Text in UTF-8 (marked or well formed) is parsed where it lies; any other encoding is decoded
 // line by line by the text reader first.
-void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSource& source) {
+void ParseText(char* bytes, std::size_t size, std::size_t maxLine, TSourceParser& parser, TParsedSource& source) {
+    const auto tooLong = [&](std::size_t length) {
+        if (maxLine == 0 || length <= maxLine) return false;
+        source.Failure = kLineTooLong;
+        return true;
+    };
     TBufferedByteReader reader(std::string_view(bytes, size));
     const std::string_view head(bytes, std::min<std::size_t>(size, 4));
     std::optional<std::uint64_t> begin;
@@ -273,6 +297,7 @@ void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSour
     if (begin) {
         const TLineScan scan = ScanLines(reader, *begin, TTextEncoding::teUTF8, kHostsTextReaderOptions,
                                          [&](const TLineInfo& line) {
+                                             if (tooLong(line.Length)) return false;
                                              parser.Line(bytes + line.Offset, line.Length);
                                              return true;
                                          });
@@ -281,21 +306,62 @@ void ParseText(char* bytes, std::size_t size, TSourceParser& parser, TParsedSour
     }
     std::istringstream stream(std::string(bytes, size));
     std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::string& decoded = source.Texts.emplace_back();
     const TVellTextReadResult result =
-        TVellTextStreamReader().ReadStream(stream, [&](const std::string& line, bool&) {
-            lines.emplace_back(source.Decoded.size(), line.size());
-            source.Decoded += line;
+        TVellTextStreamReader().ReadStream(stream, [&](const std::string& line, bool& continueReading) {
+            continueReading = !tooLong(line.size());
+            lines.emplace_back(decoded.size(), line.size());
+            decoded += line;
         }, kHostsTextReaderOptions);
+    if (!source.Failure.empty()) return;
     if (result != TVellTextReadResult::trrCompleted) {
         source.Failure = TextReadFailureText(result);
         return;
     }
-    for (const auto& [offset, length] : lines) parser.Line(source.Decoded.data() + offset, length);
+    for (const auto& [offset, length] : lines) parser.Line(decoded.data() + offset, length);
+}
+
+// Moves line `from` to just before (or after) line `to`, as the import reader places a line.
+void MoveLine(std::vector<TLine>& lines, std::size_t from, std::size_t to, bool after) {
+    const auto at = lines.begin() + static_cast<std::ptrdiff_t>(to + (after ? 1 : 0));
+    const auto line = lines.begin() + static_cast<std::ptrdiff_t>(from);
+    std::rotate(at, line, line + 1);
+}
+
+// The import reader's placement over a list read as it stands: the first localhost entry of each
+// family goes before the first entry (IPv6 after the IPv4 one, where that came first).
+void PlaceLocalhostEntries(TParsedSource& source) {
+    std::vector<TLine>& lines = source.Lines;
+    std::size_t first = SIZE_MAX;
+    bool ipv4 = false, ipv6 = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TLine& line = lines[i];
+        if (!line.IsActiveEntry()) continue;
+        const bool isIPv6 = source.Addresses[line.Address].Parsed.IsIPv6();
+        if (first == SIZE_MAX) {
+            first = i;
+            if (line.HasLocalhost) (isIPv6 ? ipv6 : ipv4) = true;
+            continue;
+        }
+        if (!line.HasLocalhost) continue;
+        if (!isIPv6 && !ipv4) {
+            MoveLine(lines, i, first, false);
+            ipv4 = true;  // and it is the first entry now, where `first` points
+        } else if (isIPv6 && !ipv6) {
+            ipv6 = true;
+            if (ipv4) {
+                MoveLine(lines, i, first, true);
+            } else {
+                MoveLine(lines, i, first, false);
+            }
+        }
+    }
 }
 
 }  // namespace
 
 void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource) {
+    ASource.AsItStands = AInput.AsItStands;
     std::size_t size = 0;
     if (AInput.Path.empty()) {
         size = AInput.Bytes.size();
@@ -307,8 +373,9 @@ void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOpti
     // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
     ReserveLarge(ASource.Lines, size / 16);
     ReserveLarge(ASource.Names, size / 16);
-    TSourceParser parser(AOptions, ASource);
-    ParseText(ASource.Buffer.get(), size, parser, ASource);
+    TSourceParser parser(AInput, AOptions, ASource);
+    ParseText(ASource.Buffer.get(), size, AInput.MaxLineLength, parser, ASource);
+    if (AInput.AsItStands && ASource.Failure.empty()) PlaceLocalhostEntries(ASource);
 }
 
 }  // namespace lodestar::merge

@@ -49,16 +49,17 @@ struct TAddress {
     bool Survives = false;
 };
 
+// Movable: what the records point into stays where it is.
 struct TParsedSource {
     std::string Failure;  // empty when the whole text was read
+    bool AsItStands = false;
     std::vector<TLine> Lines;
     std::vector<TName> Names;
     std::vector<TAddress> Addresses;
 
     // What the records point into.
     std::unique_ptr<char[]> Buffer;
-    std::string Decoded;
-    std::deque<std::string> Texts;
+    std::deque<std::string> Texts;  // a text decoded from another encoding, and the model's lines
 };
 
 void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource);

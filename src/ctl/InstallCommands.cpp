@@ -107,8 +107,8 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Err << program << "the shared update data may not be changed here (user mode)\n";
         return cecInputOutput;
     }
-    const int configuredMode = manager.DefaultAction();
-    if (arguments.Mode >= 0) manager.SetDefaultAction(arguments.Mode);
+    // The mode of this run only: a process killed at any moment leaves the configured one.
+    if (arguments.Mode >= 0) installer.SetNextMode(arguments.Mode);
     if (arguments.CheckOnly)
         manager.OnUpdatesAvailable = [](TUpdateManager&, TUpdatesAvailableAction& AAction) { AAction = uaaStop; };
     if (arguments.AcceptShrink) {
@@ -152,7 +152,6 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         dispatcher->RunUntil([&] { return manager.UserData() == 0; }, std::chrono::minutes(1));
     installer.RemoveObserver(install);
     manager.RemoveObserver(cycle);
-    if (manager.DefaultAction() != configuredMode) manager.SetDefaultAction(configuredMode);
     manager.SaveConfig();
 
     bool anyFailed = !started;
@@ -229,7 +228,7 @@ int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     const TInstallRecord record(factory->Folders().SharedData);
     for (const auto& source : GetUpdateManager(*factory, {})) {
         const auto names = record.InstalledNames(source->ID());
-        if (names && std::binary_search(names->begin(), names->end(), name))
+        if (names && names->Contains(name))
             AContext.Out << "  source: " << source->Name() << ' ' << source->ID().ToString() << '\n';
     }
     const auto last = record.LastInstalledFile();

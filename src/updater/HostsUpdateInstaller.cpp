@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <thread>
 
+#include "core/HostsAddresses.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
+#include "core/HostsMerge.h"
 #include "core/HostsScanner.h"
 #include "exclusion/ExclusionListFile.h"
+#include "exclusion/ExclusionMatcher.h"
 #include "exclusion/HostsExclusion.h"
+#include "lib/archive/FileType.h"
+#include "lib/archive/HostsMember.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
+#include "settings/HostsChangeFlush.h"
 #include "updater/SourceFileLoader.h"
 
 namespace lodestar {
@@ -27,21 +35,6 @@ bool IsSystemLine(const THostsLine& line, const std::string& machine) {
         const std::string_view host = name->GetHost();
         return name->GetIsLocalhost() || host.starts_with("ip6-") || (!machine.empty() && host == machine);
     });
-}
-
-bool NamesLocalhostAt(const THostsItemList& list, std::string_view address) {
-    for (const THostsLine* line : list) {
-        if (!line->IsEntry() || line->IsComment() || line->GetIPAddr()->GetIP() != address) continue;
-        for (const THostName* name : line->HostNames())
-            if (name->GetHost() == "localhost") return true;
-    }
-    return false;
-}
-
-// "127.0.0.1 localhost" first and, with IPv6, "::1 localhost" after it, where they are missing.
-void EnsureLocalhost(THostsItemList& list, bool withIPv6) {
-    if (withIPv6 && !NamesLocalhostAt(list, "::1")) list.AddLocalhost(ipv6);
-    if (!NamesLocalhostAt(list, "127.0.0.1")) list.AddLocalhost(ipv4);
 }
 
 // The Part's own localhost repair, for systems that keep it (the platform double): when the IPv4
@@ -62,11 +55,6 @@ void RepairLocalhost(THostsItemList& list, bool withIPv6) {
     }
 }
 
-bool SameAddress(const THostsLine& line, const TParsedHostsIP& address) {
-    const auto parsed = ParseHostsIP(line.GetIPAddr()->GetIP());
-    return parsed && parsed->Flags == address.Flags && parsed->Bytes == address.Bytes;
-}
-
 // Deletes every line after `last` (every line when it is null).
 void DeleteLinesAfter(THostsItemList& list, THostsLine* last) {
     for (THostsLine* line = last ? last->NextLine() : list.GetFirstLine(); line;) {
@@ -76,16 +64,36 @@ void DeleteLinesAfter(THostsItemList& list, THostsLine* last) {
     }
 }
 
-// The names of the entries from `first` on, lower case, sorted, once each.
-std::vector<std::string> NamesFrom(const THostsLine* first) {
-    std::vector<std::string> names;
+// The names of the entries from `first` on, lower case (they point into the lines).
+std::vector<std::string_view> NamesFrom(const THostsLine* first) {
+    std::vector<std::string_view> names;
     for (const THostsLine* line = first; line; line = line->NextLine()) {
         if (!line->IsEntry()) continue;
-        for (const THostName* name : line->HostNames()) names.push_back(AsciiLower(name->GetHost()));
+        for (const THostName* name : line->HostNames()) names.push_back(name->GetHost());
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+// A source file as the merge engine takes it: a text by its path, an archive's hosts member as
+// bytes; false for what the model's loader refuses too (encrypted files, a damaged archive, a
+// member over the size limit, none at all).
+bool SourceMergeInput(const TUpdateSource& source, std::int64_t maxSize, THostsMergeInput& input) {
+    const std::string& file = source.FileName();
+    const TFileType type = DetectFileType(std::filesystem::path(file));
+    if (type == TFileType::ftText) {
+        input.Path = file;
+        return true;
+    }
+    if (type != TFileType::ftZip && type != TFileType::ft7zip) return false;
+    const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(maxSize)};
+    const THostsMemberExtraction extraction = ExtractHostsMember(
+        file, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits,
+        [&](std::string_view APiece) {
+            input.Bytes.append(APiece);
+            return true;
+        },
+        {}, source.HostsFileCompressedName());
+    return extraction.Succeeded();
 }
 
 }  // namespace
@@ -135,15 +143,18 @@ const char* InstallActionText(THostsUpdateInstallerAction AAction) {
     return "";
 }
 
-// One install: the list built, cleaned and written, for one manager.
+// One install: the list built, cleaned and written, for one manager. On a system whose rule the
+// merge engine follows, the engine reads the current file and the sources and writes the text in
+// one pass; elsewhere the model's list goes through the steps one by one.
 class THostsUpdateInstaller::TRun {
   public:
     TRun(THostsUpdateInstaller& AOwner, TUpdateManager& AManager)
         : FOwner(AOwner),
           FManager(AManager),
           FPlatform(AOwner.FServices.Platform),
-          FReplace(AManager.DefaultAction() == 0),
-          FHostsPath(AOwner.FHostsFile->HostsFile()) {
+          FReplace(AOwner.FNextMode.value_or(AManager.DefaultAction()) == 0),
+          FHostsPath(AOwner.FHostsFile->HostsFile()),
+          FEngine(UsesEngine(FPlatform)) {
         if (!AOwner.FRecordFolder.empty()) FRecord.emplace(AOwner.FRecordFolder);
     }
 
@@ -161,6 +172,15 @@ class THostsUpdateInstaller::TRun {
     }
 
   private:
+    // The merge engine writes what the model would for a system whose file is UTF-8 with LF and
+    // that takes no localhost lines from the sources but makes sure of its own (Linux); the
+    // model stays for the other rule (it adopts the sources' encodings).
+    static bool UsesEngine(const TPlatform& platform) {
+        const IHostsPolicy& policy = *platform.HostsPolicy;
+        return policy.FixedSystemEncoding() && policy.EnsureLocalhost() && !policy.ImportLocalhostFromSources() &&
+               platform.HostsLocation->LineBreak() == "\n";
+    }
+
     bool Fail(std::uint32_t code) {
         FManager.SetLastCheckSuccess(lcsFailed);
         FOwner.Notify(&TUpdateInstallerObserver::TriggerErrorEvent, code);
@@ -173,63 +193,127 @@ class THostsUpdateInstaller::TRun {
         });
     }
 
+    // A source with a download newer than its install takes part, also when that download has
+    // gone since (it opens its turn and ends there); in a replacement every selected one does.
+    bool TakesPart(const TUpdateSource& source) const {
+        if (!source.Selected()) return false;
+        return FReplace || StampsDiffer(*source.CacheLastModified().Time, *source.LastUpdate().Time);
+    }
+
+    static bool FileExists(const std::string& file) {
+        std::error_code error;
+        return std::filesystem::exists(file, error);
+    }
+
+    bool WithinSizeLimit(const TUpdateSource& source) const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(source.FileName(), error);
+        return !error && size <= static_cast<std::uintmax_t>(FOwner.FGlobalSettings.MaxListSize());
+    }
+
+    THostsImportFilters FiltersOf(const TUpdateSource& source) const {
+        const TGlobalSettings& global = FOwner.FGlobalSettings;
+        const TLZTriState comments = source.ImportComments(), hijacks = source.ImportPossibleHijacks();
+        return {comments == htsEnabled || (comments == htsDefault && global.ImportComments()),
+                hijacks == htsEnabled || (hijacks == htsDefault && global.ImportPossibleHijacks()),
+                hijacks == htsDefault && global.DisableImportedHijacks()};
+    }
+
     // The current file's lines (merge), or the system's own lines (replace on a system that keeps
-    // them), read as they stand; then the reader is set for the sources.
+    // them), read as they stand; the engine reads the sources with them.
     bool Prepare() {
         const IHostsPolicy& policy = *FPlatform.HostsPolicy;
+        if (FEngine) return PrepareEngine(policy);
         FReader.SetImportLocalhost(policy.ImportLocalhostFromSources());
         if (!FReplace) {
             if (!FReader.LoadFromFile(FHostsPath)) return false;
             if (const auto encoding = FReader.GetEncoding()) FList.SetEncoding(*encoding);
             FList.SetLineBreak(FReader.GetLineBreak());
         } else if (policy.EnsureLocalhost()) {
-            KeepSystemLines(policy.MachineName());
+            const std::vector<std::string> kept = SystemLines(policy.MachineName());
+            if (!kept.empty()) FReader.LoadFromStrings(kept);
         }
         FFirstSourceTag = FList.GetLastLine() ? 1 : 0;
         FReader.SetFileCount(FFirstSourceTag);
         FReader.SetImportMode(true);
+        FReader.OnBeforeParseNewItem([](const std::string& line, bool&, bool& continueLoading) {
+            if (line.size() > kMaxSourceLineLength) continueLoading = false;
+        });
         return true;
     }
 
-    void KeepSystemLines(const std::string& machine) {
+    // The current file's system lines; none when it cannot be read.
+    std::vector<std::string> SystemLines(const std::string& machine) const {
         THostsItemList current;
         THostsFileDefaultReader reader(&current);
-        if (!reader.LoadFromFile(FHostsPath)) return;
         std::vector<std::string> kept;
+        if (!reader.LoadFromFile(FHostsPath)) return kept;
         for (const THostsLine* line : current)
             if (IsSystemLine(*line, machine)) kept.push_back(line->ToString());
-        if (!kept.empty()) FReader.LoadFromStrings(kept);
+        return kept;
+    }
+
+    // The current file (or the system's lines) and every source that takes part, read at once on
+    // two threads; false when the current file could not be read whole.
+    bool PrepareEngine(const IHostsPolicy& policy) {
+        std::vector<THostsMergeInput> inputs;
+        if (!FReplace) {
+            inputs.push_back({.Path = FHostsPath, .AsItStands = true});
+        } else {
+            std::string kept;
+            for (const std::string& line : SystemLines(policy.MachineName())) kept += line + '\n';
+            if (!kept.empty()) inputs.push_back({.Bytes = std::move(kept), .AsItStands = true});
+        }
+        const std::size_t current = inputs.size();
+        for (const auto& item : FManager) {
+            const TUpdateSource& source = *item;
+            if (!TakesPart(source) || !FileExists(source.FileName())) continue;
+            THostsMergeInput input{.Filters = FiltersOf(source), .MaxLineLength = kMaxSourceLineLength};
+            if (!WithinSizeLimit(source) || !SourceMergeInput(source, FOwner.FGlobalSettings.MaxListSize(), input)) {
+                FSourceLists[&source] = kNotRead;
+                continue;
+            }
+            FSourceLists[&source] = inputs.size();
+            inputs.push_back(std::move(input));
+        }
+        FLists = ReadHostsLists(inputs, {});
+        FTaken.assign(FLists.size(), true);
+        if (FRecord) SortNames(current);
+        return current == 0 || FLists.front().Failure().empty();
+    }
+
+    // Each source's names sorted for the record, and those of its last install read, on two
+    // threads: a million names take a while to sort.
+    void SortNames(std::size_t firstSource) {
+        FSortedNames.resize(FLists.size());
+        const auto sort = [&](std::size_t parity) {
+            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2)
+                if (FLists[i].Failure().empty()) FSortedNames[i] = TSortedNames(FLists[i].Names());
+        };
+        std::jthread helper(sort, 1);
+        sort(0);
     }
 
     // False when a replacement must stop because a source shrank.
     bool LoadSources() {
-        const TGlobalSettings& global = FOwner.FGlobalSettings;
-        FReader.OnBeforeParseNewItem([](const std::string& line, bool&, bool& continueLoading) {
-            if (line.size() > kMaxSourceLineLength) continueLoading = false;
-        });
         for (const auto& item : FManager) {
             TUpdateSource& source = *item;
-            if (!source.NewCachedUpdateExists() && !(FReplace && source.Selected())) continue;
+            if (!TakesPart(source)) continue;
             FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateBegin, source);
-            std::error_code error;
-            if (!std::filesystem::exists(source.FileName(), error)) continue;
-            const TLZTriState comments = source.ImportComments(), hijacks = source.ImportPossibleHijacks();
-            FReader.SetImportComments(comments == htsEnabled || (comments == htsDefault && global.ImportComments()));
-            FReader.SetImportPossibleHijacks(hijacks == htsEnabled ||
-                                             (hijacks == htsDefault && global.ImportPossibleHijacks()));
-            FReader.SetDisablePossibleHijacks(hijacks == htsDefault && global.DisableImportedHijacks());
+            if (!FileExists(source.FileName())) continue;
             THostsLine* last = FList.GetLastLine();
             if (!Load(source)) {
                 FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallSourceNotLoaded);
                 continue;
             }
             if (!Record(source, last)) {
-                DeleteLinesAfter(FList, last);
+                Unload(source, last);
                 FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateFailed, source, kInstallShrunk);
                 if (FReplace) return false;
                 continue;
             }
             FOwner.Notify(&TUpdateInstallerObserver::TriggerInstallUpdateSuccess, source);
+            if (FEngine) continue;
             // A text without a mark here is what plain ASCII is elsewhere: it brings no encoding.
             const auto encoding = FReader.GetEncoding();
             if (encoding && *encoding != TFileEncoding::feAscii && *encoding != TFileEncoding::feUtf8NoMark)
@@ -238,13 +322,41 @@ class THostsUpdateInstaller::TRun {
         return true;
     }
 
+    // A source loads whole or not at all: what a failed reading added goes again.
+    bool Load(const TUpdateSource& source) {
+        if (FEngine) {
+            const std::size_t list = FSourceLists.at(&source);
+            return list != kNotRead && FLists[list].Failure().empty();
+        }
+        THostsLine* last = FList.GetLastLine();
+        FReader.SetImportComments(FiltersOf(source).ImportComments)
+            .SetImportPossibleHijacks(FiltersOf(source).ImportPossibleHijacks)
+            .SetDisablePossibleHijacks(FiltersOf(source).DisableImportedHijacks);
+        const std::int64_t maxSize = FOwner.FGlobalSettings.MaxListSize();
+        const bool loaded = WithinSizeLimit(source) && LoadSourceFile(&FList, &FReader, source.FileName(),
+                                                                      source.HostsFileCompressedName(), "", false,
+                                                                      {maxSize, {}});
+        if (!loaded) DeleteLinesAfter(FList, last);
+        return loaded;
+    }
+
+    // A source held back leaves nothing: its lines go (the model) or it is not merged (the engine).
+    void Unload(const TUpdateSource& source, THostsLine* last) {
+        if (FEngine) {
+            FTaken[FSourceLists.at(&source)] = false;
+        } else {
+            DeleteLinesAfter(FList, last);
+        }
+    }
+
     // Marks the source loaded with the names it delivered (the lines after `last`), where
     // installs are recorded; false when it brought under half the names of its last install
     // (an error page in place of the list) and that was not accepted.
     bool Record(const TUpdateSource& source, const THostsLine* last) {
         TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
         if (!FRecord) return true;
-        loaded.Names = NamesFrom(last ? last->NextLine() : FList.GetFirstLine());
+        loaded.Names = FEngine ? std::move(FSortedNames[FSourceLists.at(&source)])
+                               : TSortedNames(NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
         loaded.Previous = FRecord->InstalledNames(source.ID());
         const auto& accepted = FOwner.FAcceptShrink;
         if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
@@ -252,19 +364,6 @@ class THostsUpdateInstaller::TRun {
             return true;
         FLoaded.pop_back();
         return false;
-    }
-
-    // A source loads whole or not at all: what a failed reading added goes again.
-    bool Load(const TUpdateSource& source) {
-        const std::int64_t maxSize = FOwner.FGlobalSettings.MaxListSize();
-        std::error_code error;
-        const auto size = std::filesystem::file_size(source.FileName(), error);
-        THostsLine* last = FList.GetLastLine();
-        const bool loaded = !error && size <= static_cast<std::uintmax_t>(maxSize) &&
-                            LoadSourceFile(&FList, &FReader, source.FileName(), source.HostsFileCompressedName(), "",
-                                           false, {maxSize, {}});
-        if (!loaded) DeleteLinesAfter(FList, last);
-        return loaded;
     }
 
     template <typename TWork>
@@ -275,62 +374,85 @@ class THostsUpdateInstaller::TRun {
                       action);
     }
 
+    // The steps in their order; the engine takes each step's options and runs them all at the save.
     void RunActions() {
         const TGlobalSettings& global = FOwner.FGlobalSettings;
         const IHostsPolicy& policy = *FPlatform.HostsPolicy;
         Action(uiaFixErrors, [&] {
+            if (FEngine) return true;  // the engine repairs each line as it reads it
             THostsScanner scanner(&FList, heaDelete, {hsoIgnorePossibleHijacks});
             if (scanner.Scan() > 0 && scanner.GetErrorsCount() > 0) scanner.Fix();
             return true;
         });
-        if (global.ReplaceIPOnImport()) Action(uiaReplaceIPs, [&] { return ReplaceIPs(); });
+        if (global.ReplaceIPOnImport()) Action(uiaReplaceIPs, [&] {
+                if (!FEngine) return ReplaceIPs(FList, global.ReplaceIPOld(), global.ReplaceIPNew(), FFirstSourceTag);
+                if (!IsValidHostsIP(global.ReplaceIPOld()) || !IsValidHostsIP(global.ReplaceIPNew())) return false;
+                FMergeOptions.ReplacedAddress = global.ReplaceIPOld();
+                FMergeOptions.Address = global.ReplaceIPNew();
+                return true;
+            });
         Action(uiaDeleteDuplicates, [&] {
-            if (FList.CountHostnames() > 0) FList.DeleteDuplicates();
+            if (!FEngine && FList.CountHostnames() > 0) FList.DeleteDuplicates();
             return true;
         });
         Action(uiaExclusionList, [&] { return ApplyExclusions(); });
-        if (policy.EnsureLocalhost()) {
-            EnsureLocalhost(FList, policy.IPv6Available());
+        if (FEngine) {
+            FMergeOptions.EnsureLocalhost = true;
+            FMergeOptions.LocalhostIPv6 = policy.IPv6Available();
+        } else if (policy.EnsureLocalhost()) {
+            EnsureLocalhostEntries(FList, policy.IPv6Available());
         } else if (policy.ImportLocalhostFromSources()) {
             RepairLocalhost(FList, policy.IPv6Available());
         }
         if (global.Optimize()) Action(uiaRearrangeHosts, [&] {
-                FList.Optimize(false, global.OptimizeHostnamesPerLine());
+                if (FEngine) FMergeOptions.HostNamesPerLine = global.OptimizeHostnamesPerLine();
+                else FList.Optimize(false, global.OptimizeHostnamesPerLine());
                 return true;
             });
-        if (policy.FixedSystemEncoding()) {
+        if (policy.FixedSystemEncoding() && !FEngine) {
             FList.SetEncoding(TFileEncoding::feUtf8NoMark);
             FList.SetLineBreak(std::string(FPlatform.HostsLocation->LineBreak()));
         }
         bool saved = false;
         Action(uiaSaveToDisk, [&] { return saved = Save(); });
-        if (saved && FManager.FlushDNSAfterUpdateSuccess() && FPlatform.DnsCacheFlusher) FlushDns();
-    }
-
-    bool ReplaceIPs() {
-        const TGlobalSettings& global = FOwner.FGlobalSettings;
-        const auto from = ParseHostsIP(global.ReplaceIPOld());
-        if (!from || !IsValidHostsIP(global.ReplaceIPNew())) return false;
-        for (THostsLine* line : FList) {
-            if (line->IsEntry() && !line->HasLocalhost() && line->GetTag() >= FFirstSourceTag && SameAddress(*line, *from))
-                line->SetIP(global.ReplaceIPNew());
-        }
-        return true;
+        if (saved && DnsFlushWanted(THostsChange::hcUpdated, global, FManager.FlushDNSAfterUpdateSuccess()) &&
+            FPlatform.DnsCacheFlusher)
+            FlushDns();
     }
 
     bool ApplyExclusions() {
         const std::string& file = FOwner.FExclusionListFile;
-        std::error_code error;
-        if (file.empty() || !std::filesystem::exists(file, error)) return true;
+        if (file.empty() || !FileExists(file)) return true;
         const IExclusionListPtr rules = std::make_shared<TExclusionList>();
         if (!LoadExclusionListFile(rules, file, TFileCipher(FOwner.FServices.ExclusionPassphrase))) return false;
-        ProcessExclusionList(FList, rules.get());
+        if (FEngine) {
+            FMatcher = std::make_unique<TExclusionMatcher>(*rules);
+        } else {
+            ProcessExclusionList(FList, rules.get());
+        }
         return true;
     }
 
+    // The text the engine merges from the lists taken.
+    std::string MergedText() {
+        std::vector<THostsMergeList> taken;
+        for (std::size_t i = 0; i < FLists.size(); ++i)
+            if (FTaken[i] && FLists[i].Failure().empty()) taken.push_back(std::move(FLists[i]));
+        const TExclusionMatcher* matcher = FMatcher.get();
+        return MergeHostsLists(std::move(taken), FMergeOptions,
+                               matcher ? [matcher](std::string_view host) { return matcher->Matches(host); }
+                                       : THostsMergeExclusion())
+            .Text;
+    }
+
     bool Save() {
-        const THostsFileWriterResult result =
-            THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
+        THostsFileWriterResult result;
+        if (FEngine) {
+            std::error_code error;
+            result = SaveHostsFileBytes(FPlatform, FHostsPath, MergedText(), true, error);
+        } else {
+            result = THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
+        }
         // Without the backup the file was still replaced: the sources are installed.
         if (result != hfwrSuccess && result != hfwrBackupNotKept) return false;
         FManager.LastInstalled().SetNow();
@@ -355,7 +477,7 @@ class THostsUpdateInstaller::TRun {
     void SaveRecord() {
         std::vector<TSourceInstallDiff>& diffs = FOwner.FLastInstall;
         for (const TLoaded& loaded : FLoaded) {
-            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(std::vector<std::string>{}), loaded.Names));
+            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(TSortedNames{}), loaded.Names));
             diff.Id = loaded.Source->ID();
             diff.Name = loaded.Source->Name();
             if (FRecord) FRecord->SaveInstalledNames(diff.Id, loaded.Names);
@@ -377,14 +499,25 @@ class THostsUpdateInstaller::TRun {
     const TPlatform& FPlatform;
     const bool FReplace;
     const std::string FHostsPath;
+    const bool FEngine;
+    // The model's road.
     THostsItemList FList{hlmImport};
     THostsFileImportReader FReader{&FList};
     std::int32_t FFirstSourceTag = 0;
+    // The engine's: the lists read (the current file first in a merge), which of them are merged,
+    // each source's list, and the options the steps set.
+    static constexpr std::size_t kNotRead = SIZE_MAX;
+    std::vector<THostsMergeList> FLists;
+    std::vector<bool> FTaken;
+    std::map<const TUpdateSource*, std::size_t> FSourceLists;
+    std::vector<TSortedNames> FSortedNames;  // by list, where installs are recorded
+    THostsMergeOptions FMergeOptions{.DomainLines = false};
+    std::unique_ptr<TExclusionMatcher> FMatcher;
     // The sources loaded in this install, with the names each delivered and those of its last install.
     struct TLoaded {
         const TUpdateSource* Source;
-        std::vector<std::string> Names;
-        std::optional<std::vector<std::string>> Previous;
+        TSortedNames Names;
+        std::optional<TSortedNames> Previous;
     };
     std::vector<TLoaded> FLoaded;
     std::optional<TInstallRecord> FRecord;
@@ -424,10 +557,12 @@ void THostsUpdateInstaller::UpdatesReadyEvent(TUpdateManager& AManager) {
     } catch (...) {
         FInstalling = false;
         FAcceptShrink.clear();
+        FNextMode.reset();
         throw;
     }
     FInstalling = false;
     FAcceptShrink.clear();
+    FNextMode.reset();
     Notify(&TUpdateInstallerObserver::TriggerEndEvent, loaded);
 }
 

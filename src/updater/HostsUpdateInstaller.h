@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ class THostsUpdateInstaller final : public IUpdatesReadyHandler {
     void SetRecordFolder(std::string AFolder) { FRecordFolder = std::move(AFolder); }
     // For the next install only: these sources are merged even when they shrank.
     void AcceptShrink(std::vector<TGuid> ASources) { FAcceptShrink = std::move(ASources); }
+    // For the next install only: replace (0) or merge (1) in place of the manager's DefaultAction,
+    // which stays as configured (nothing of it is saved).
+    void SetNextMode(std::optional<int> ADefaultAction) { FNextMode = ADefaultAction; }
     // What each source of the last install that wrote the file brought and took away.
     const std::vector<TSourceInstallDiff>& LastInstall() const { return FLastInstall; }
     bool Installing() const { return FInstalling; }
@@ -151,6 +155,7 @@ class THostsUpdateInstaller final : public IUpdatesReadyHandler {
     std::string FExclusionListFile;
     std::string FRecordFolder;
     std::vector<TGuid> FAcceptShrink;
+    std::optional<int> FNextMode;
     std::vector<TSourceInstallDiff> FLastInstall;
     bool FInstalling = false;
     THostsUpdateInstallerServices FServices;

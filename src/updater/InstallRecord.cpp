@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,28 +24,16 @@ std::string TInstallRecord::NamesFile(const TGuid& AId) const {
     return FFolder + std::string(kInstalledNamesFolder) + "/" + AId.ToBareString() + ".names";
 }
 
-std::optional<std::vector<std::string>> TInstallRecord::InstalledNames(const TGuid& AId) const {
+std::optional<TSortedNames> TInstallRecord::InstalledNames(const TGuid& AId) const {
     const auto text = ReadFileContent(NamesFile(AId));
     if (!text) return std::nullopt;
-    std::vector<std::string> names;
-    std::string_view rest = *text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        names.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-    return names;
+    return TSortedNames::FromText(std::move(*text));
 }
 
-bool TInstallRecord::SaveInstalledNames(const TGuid& AId, const std::vector<std::string>& ANames) const {
-    std::string text;
-    std::size_t size = 0;
-    for (const std::string& name : ANames) size += name.size() + 1;
-    text.reserve(size);
-    for (const std::string& name : ANames) (text += name) += '\n';
+bool TInstallRecord::SaveInstalledNames(const TGuid& AId, const TSortedNames& ANames) const {
     std::error_code error;
     std::filesystem::create_directories(FFolder + std::string(kInstalledNamesFolder), error);
-    return WriteFileAtomically(NamesFile(AId), text, error);
+    return WriteFileAtomically(NamesFile(AId), ANames.Text(), error);
 }
 
 void TInstallRecord::Forget(const TGuid& AId) const {
@@ -94,7 +83,7 @@ std::optional<std::pair<std::string, THostsFileStamp>> TInstallRecord::LastInsta
                                      std::strtoll(modified.c_str(), nullptr, 10)}};
 }
 
-TSourceInstallDiff DiffNames(const std::vector<std::string>& AOld, const std::vector<std::string>& ANew) {
+TSourceInstallDiff DiffNames(const TSortedNames& AOld, const TSortedNames& ANew) {
     TSourceInstallDiff diff;
     diff.Names = ANew.size();
     std::size_t i = 0, j = 0;
@@ -111,6 +100,66 @@ TSourceInstallDiff DiffNames(const std::vector<std::string>& AOld, const std::ve
         }
     }
     return diff;
+}
+
+namespace {
+
+// A name with its first eight bytes as a number that orders as they do: most comparisons of a
+// sort end there, without a look at the text.
+struct TKeyedName {
+    std::uint64_t Key;
+    std::string_view Name;
+
+    explicit TKeyedName(std::string_view AName) : Key(0), Name(AName) {
+        for (std::size_t i = 0; i < 8; ++i)
+            Key = (Key << 8) | (i < AName.size() ? static_cast<unsigned char>(AName[i]) : 0u);
+    }
+    bool operator<(const TKeyedName& AOther) const {
+        if (Key != AOther.Key) return Key < AOther.Key;
+        return Name < AOther.Name;
+    }
+};
+
+}  // namespace
+
+TSortedNames::TSortedNames(std::vector<std::string_view> ANames) {
+    std::vector<TKeyedName> keyed(ANames.begin(), ANames.end());
+    ANames = {};
+    std::sort(keyed.begin(), keyed.end());
+    std::size_t size = 0;
+    for (const TKeyedName& name : keyed) size += name.Name.size() + 1;
+    FText.reserve(size);
+    FEnds.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].Name == keyed[i - 1].Name) continue;
+        FText += keyed[i].Name;
+        FEnds.push_back(static_cast<std::uint32_t>(FText.size()));
+        FText += '\n';
+    }
+}
+
+TSortedNames TSortedNames::FromText(std::string AText) {
+    TSortedNames names;
+    names.FText = std::move(AText);
+    if (!names.FText.empty() && names.FText.back() != '\n') names.FText.push_back('\n');
+    for (std::size_t i = 0; i < names.FText.size(); ++i)
+        if (names.FText[i] == '\n') names.FEnds.push_back(static_cast<std::uint32_t>(i));
+    return names;
+}
+
+std::string_view TSortedNames::operator[](std::size_t AIndex) const {
+    const std::size_t begin = AIndex == 0 ? 0 : FEnds[AIndex - 1] + 1;
+    return {FText.data() + begin, FEnds[AIndex] - begin};
+}
+
+bool TSortedNames::Contains(std::string_view AName) const {
+    std::size_t low = 0, high = size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if ((*this)[middle] < AName) low = middle + 1;
+        else high = middle;
+    }
+    return low < size() && (*this)[low] == AName;
 }
 
 }  // namespace lodestar

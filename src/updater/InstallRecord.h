@@ -34,6 +34,26 @@ struct THostsFileStamp {
     std::int64_t ModifiedNs = 0;  // since the epoch
 };
 
+// Host names sorted (as bytes) and once each, kept in one block of text: each name followed by a
+// line feed, the form of the record's files. A million names cost two allocations, not a million.
+class TSortedNames {
+  public:
+    TSortedNames() = default;
+    // Sorts the names and drops repeats; the texts are copied.
+    explicit TSortedNames(std::vector<std::string_view> ANames);
+    // Names already sorted, a line each (a record file).
+    static TSortedNames FromText(std::string AText);
+
+    std::size_t size() const { return FEnds.size(); }
+    std::string_view operator[](std::size_t AIndex) const;
+    bool Contains(std::string_view AName) const;
+    std::string_view Text() const { return FText; }
+
+  private:
+    std::string FText;
+    std::vector<std::uint32_t> FEnds;  // of each name in FText, its line feed not included
+};
+
 // The stamp of a file now; nothing when it cannot be read.
 std::optional<THostsFileStamp> StampOfFile(const std::string& AFile);
 
@@ -43,8 +63,8 @@ class TInstallRecord {
     explicit TInstallRecord(std::string AFolder) : FFolder(std::move(AFolder)) {}
 
     // The names of the source's last install, sorted; nothing when none is recorded.
-    std::optional<std::vector<std::string>> InstalledNames(const TGuid& AId) const;
-    bool SaveInstalledNames(const TGuid& AId, const std::vector<std::string>& ANames) const;
+    std::optional<TSortedNames> InstalledNames(const TGuid& AId) const;
+    bool SaveInstalledNames(const TGuid& AId, const TSortedNames& ANames) const;
     void Forget(const TGuid& AId) const;
 
     // Adds an install at the end of the history, keeping the last kInstallHistoryLength.
@@ -62,6 +82,6 @@ class TInstallRecord {
 };
 
 // What AOld lacks of ANew and the reverse, both sorted.
-TSourceInstallDiff DiffNames(const std::vector<std::string>& AOld, const std::vector<std::string>& ANew);
+TSourceInstallDiff DiffNames(const TSortedNames& AOld, const TSortedNames& ANew);
 
 }  // namespace lodestar

@@ -19,6 +19,9 @@ TEST(HostsAddresses, ReplaceIPsTouchesOnlyEntriesOfTheGivenFilesWithoutLocalhost
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"0.0.0.0 mine.example", "127.0.0.1 theirs.example",
                                                      "0.0.0.0 localhost theirs2.example", "#127.0.0.1 disabled.example",
                                                      "0.0.0.1 other.example", "0:0:0:0:0:0:0:0 six.example"}));
+    // Addresses are compared as parsed, not as written.
+    EXPECT_TRUE(ReplaceIPs(list, "::", "::1", 1));
+    EXPECT_EQ(Lines(list).back(), "::1 six.example");
 }
 
 TEST(HostsAddresses, LocalhostEntriesAreAddedOnlyWhereMissing) {
@@ -32,6 +35,10 @@ TEST(HostsAddresses, LocalhostEntriesAreAddedOnlyWhereMissing) {
         {{"0.0.0.0 a", "127.0.0.1 localhost"}, true, {"0.0.0.0 a", "127.0.0.1 localhost", "::1 localhost"}},
         {{"#127.0.0.1 localhost", "::1 localhost"}, true, {"127.0.0.1 localhost", "#127.0.0.1 localhost", "::1 localhost"}},
         {{"127.0.0.1 localhost", "::1 ip6-localhost localhost"}, true, {"127.0.0.1 localhost", "::1 ip6-localhost localhost"}},
+        // Only "localhost" itself at the loopback address counts, however the address is written.
+        {{"127.0.0.1 localhost.localdomain", "0.0.0.0 localhost", "0:0:0:0:0:0:0:1 LocalHost"}, true,
+         {"127.0.0.1 localhost", "127.0.0.1 localhost.localdomain", "0.0.0.0 localhost", "0:0:0:0:0:0:0:1 localhost"}},
+        {{"::1 localhost", "127.0.0.2 localhost"}, true, {"127.0.0.1 localhost", "::1 localhost", "127.0.0.2 localhost"}},
     };
     for (const auto& c : cases) {
         THostsItemList list;

@@ -132,12 +132,10 @@ TExclusionList Rules() {
     return rules;
 }
 
-void ExpectSameAsModel(const std::vector<std::string>& files) {
+void ExpectSameAsModel(const std::vector<THostsMergeInput>& inputs, const std::vector<TOptionCase>& cases) {
     const TExclusionList rules = Rules();
     const TExclusionMatcher matcher(rules);
-    std::vector<THostsMergeInput> inputs;
-    for (const std::string& file : files) inputs.push_back({file, {}});
-    for (const TOptionCase& option : kOptionCases) {
+    for (const TOptionCase& option : cases) {
         SCOPED_TRACE(option.Name);
         const TReferenceMerge model = MergeByModel(inputs, option.Options, option.Exclusions ? &rules : nullptr);
         const THostsMergeResult engine =
@@ -153,6 +151,12 @@ void ExpectSameAsModel(const std::vector<std::string>& files) {
         EXPECT_EQ(engine.NamesOut, model.NamesOut);
         EXPECT_EQ(engine.NamesIn, engine.Duplicates + engine.Excluded + engine.NamesOut);
     }
+}
+
+void ExpectSameAsModel(const std::vector<std::string>& files) {
+    std::vector<THostsMergeInput> inputs;
+    for (const std::string& file : files) inputs.push_back({file, {}});
+    ExpectSameAsModel(inputs, {std::begin(kOptionCases), std::end(kOptionCases)});
 }
 
 TEST(HostsMerge, WritesTheModelsBytesForRealLists) {
@@ -181,6 +185,74 @@ TEST(HostsMerge, WritesTheModelsBytesForAHostileList) {
                        folder.Write("latin1", "0.0.0.0 caf\xE9.example\n0.0.0.0 plain.example\n0.0.0.0 n1.example\n"),
                        folder.Write("marked", "\xEF\xBB\xBF" "0.0.0.0 marked.example\n\xE2\x80\xA8\n"),
                        folder.Write("empty", "")});
+}
+
+// The current hosts file as the update installer finds it: every shape a user's file may hold.
+const std::vector<std::string> kCurrentLines = {
+    "# my hosts file",
+    "",
+    "0.0.0.0 first.example",
+    "10.0.0.5 nas.lan # mine",
+    "127.0.0.1 localhost",
+    "   ",
+    "::1 localhost ip6-localhost ip6-loopback",
+    "127.0.0.1 localhost # a second one",
+    "1.2.3.4 hijacked.example",
+    "#0.0.0.0 disabled.example",
+    "#127.0.0.1 localhost",
+    "not-an-address here",
+    "0.0.0.0 bad_name!.example ok.example",
+    "0.0.0.0 Host1.example dup.example ads.example.com",
+    "127.0.1.1 testbox",
+    "fe80::1 ll.example",
+    "0.0.0.0 # only a note",
+    "domain-only.example",
+    "127.0.0.1 localhost.localdomain",
+    "0.0.0.0 n1.example",
+    "# the end",
+};
+
+// The installer's option sets: sources with filters of their own over the current file (merge)
+// or over the system's lines (replace), addresses replaced only in the sources, the localhost
+// entries ensured, domain lines left as they are.
+const TOptionCase kInstallerCases[] = {
+    {"merge", {.DomainLines = false, .EnsureLocalhost = true, .LocalhostIPv6 = true}, false},
+    {"merge, replaced address, packed, exclusions",
+     {.DomainLines = false, .Address = "127.0.0.2", .ReplacedAddress = "0.0.0.0", .HostNamesPerLine = 9,
+      .EnsureLocalhost = true, .LocalhostIPv6 = true},
+     true},
+    {"merge without IPv6, replaced IPv6 address, packed in fours",
+     {.DomainLines = false, .Address = "0.0.0.0", .ReplacedAddress = "0:0::0", .HostNamesPerLine = 4,
+      .EnsureLocalhost = true},
+     false},
+};
+
+TEST(HostsMerge, WritesTheModelsBytesForTheInstallersOptions) {
+    const TTempFolder folder;
+    std::mt19937 random(17);
+    const std::vector<std::string> utf16Lines = {"0.0.0.0 wide.example", "# wide note", ":: six.example"};
+    const std::vector<THostsMergeInput> sources = {
+        {.Path = folder.Write("one", Joined(GeneratedList(random, 2000))), .Filters = THostsImportFilters{true, true, true}},
+        {.Path = folder.Write("two", CrLfJoined(GeneratedList(random, 2000))),
+         .Filters = THostsImportFilters{false, true, false}},
+        {.Path = folder.Write("hostile", CrLfJoined(kHostileLines))},
+        {.Path = folder.Write("utf16", Utf16LEWithMark(CrLfJoined(utf16Lines))),
+         .Filters = THostsImportFilters{true, false, false}},
+    };
+    const std::vector<std::vector<std::string>> currents = {
+        kCurrentLines,
+        {"127.0.0.1 localhost", "::1 localhost", "0.0.0.0 n1.example"},
+        {"0.0.0.0 first.example", "::1 localhost", "127.0.0.1 localhost"},
+        {"# nothing but a note"},
+    };
+    for (const auto& current : currents) {
+        SCOPED_TRACE(current.front());
+        std::vector<THostsMergeInput> inputs = {{.Bytes = CrLfJoined(current), .AsItStands = true}};
+        inputs.insert(inputs.end(), sources.begin(), sources.end());
+        ExpectSameAsModel(inputs, {std::begin(kInstallerCases), std::end(kInstallerCases)});
+    }
+    // A replacement without the system's lines.
+    ExpectSameAsModel(sources, {std::begin(kInstallerCases), std::end(kInstallerCases)});
 }
 
 TEST(HostsMerge, DomainLinesAndTheAddressOption) {

@@ -1,13 +1,16 @@
 #pragma once
 // The model's import road, the reference the merge engine must equal byte for byte: each list
 // read by the text reader (domain lines made hosts lines first) into one list through the
-// import reader, the scanner's repair, the address of the options, duplicates, exclusions,
-// rearranging, and the writer's lines. Header only: its users link the exclusion library.
+// import reader (a list as it stands outside import mode, the others with their filters), the
+// scanner's repair, the address of the options (or ReplaceIPs), duplicates, exclusions, the
+// localhost entries, rearranging, and the writer's lines. Header only: its users link the
+// exclusion library.
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/HostsAddresses.h"
 #include "core/HostsDuplicates.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsFileWriter.h"
@@ -29,15 +32,17 @@ inline TReferenceMerge MergeByModel(const std::vector<THostsMergeInput>& AInputs
     TReferenceMerge merged;
     THostsItemList list(hlmImport);
     THostsFileImportReader reader(&list);
-    reader.SetImportMode(true)
-        .SetImportLocalhost(false)
-        .SetImportComments(AOptions.ImportComments)
-        .SetImportPossibleHijacks(AOptions.ImportPossibleHijacks)
-        .SetDisablePossibleHijacks(AOptions.DisableImportedHijacks);
+    reader.SetImportLocalhost(false);
     for (const THostsMergeInput& input : AInputs) {
+        const THostsImportFilters filters = input.Filters.value_or(
+            THostsImportFilters{AOptions.ImportComments, AOptions.ImportPossibleHijacks, AOptions.DisableImportedHijacks});
+        reader.SetImportMode(!input.AsItStands)
+            .SetImportComments(filters.ImportComments)
+            .SetImportPossibleHijacks(filters.ImportPossibleHijacks)
+            .SetDisablePossibleHijacks(filters.DisableImportedHijacks);
         std::vector<std::string> lines;
         const auto onLine = [&](const std::string& line, bool&) {
-            lines.push_back(DomainLineAsHostsLine(line).value_or(line));
+            lines.push_back(AOptions.DomainLines ? DomainLineAsHostsLine(line).value_or(line) : line);
         };
         std::istringstream bytes(input.Bytes);
         const auto result = input.Path.empty()
@@ -51,7 +56,9 @@ inline TReferenceMerge MergeByModel(const std::vector<THostsMergeInput>& AInputs
     }
     THostsScanner scanner(&list, heaDelete, {hsoIgnorePossibleHijacks});
     if (scanner.Scan() > 0 && scanner.GetErrorsCount() > 0) scanner.Fix();
-    if (!AOptions.Address.empty()) {
+    if (!AOptions.ReplacedAddress.empty()) {
+        ReplaceIPs(list, AOptions.ReplacedAddress, AOptions.Address, !AInputs.empty() && AInputs[0].AsItStands ? 1 : 0);
+    } else if (!AOptions.Address.empty()) {
         for (THostsLine* line : list)
             if (line->IsEntry() && !line->IsComment() && !line->HasLocalhost()) line->SetIP(AOptions.Address);
     }
@@ -59,8 +66,9 @@ inline TReferenceMerge MergeByModel(const std::vector<THostsMergeInput>& AInputs
     int duplicates = 0;
     merged.Duplicates = static_cast<std::size_t>(list.GenerateDuplicateHostNamesReport(duplicates)->DeleteDuplicates());
     merged.Excluded = static_cast<std::size_t>(ProcessExclusionList(list, AExclusions));
-    if (AOptions.HostNamesPerLine > 0) list.Optimize(false, AOptions.HostNamesPerLine);
     merged.NamesOut = static_cast<std::size_t>(list.CountHostnames());
+    if (AOptions.EnsureLocalhost) EnsureLocalhostEntries(list, AOptions.LocalhostIPv6);
+    if (AOptions.HostNamesPerLine > 0) list.Optimize(false, AOptions.HostNamesPerLine);
     std::vector<std::string> lines;
     THostsFileWriter(TPlatform{}, &list).SaveToStrings(lines);
     for (const std::string& line : lines) merged.Text += line + '\n';

@@ -89,6 +89,7 @@ class HostsUpdateInstallerTest : public ::testing::Test {
         installer.SetExclusionList(RulesFile());
         installer.SetRecordFolder(Folders->Shared());
         installer.AcceptShrink(Accept);
+        installer.SetNextMode(NextMode);
         std::vector<std::string> events;
         auto observer = std::make_shared<TUpdateInstallerObserver>();
         observer->OnBegin = [&](THostsUpdateInstaller& AInstaller) {
@@ -132,6 +133,7 @@ class HostsUpdateInstallerTest : public ::testing::Test {
     std::unique_ptr<TUpdateManager> Manager;
     int Changes = 0;
     std::vector<TGuid> Accept;
+    std::optional<int> NextMode;
     std::vector<TSourceInstallDiff> Diffs;
 };
 
@@ -147,7 +149,7 @@ TEST_F(HostsUpdateInstallerTest, MergeKeepsTheUsersLinesAndWritesTheSystemsForm)
     unchanged->SetLastUpdate(unchanged->CacheLastModified());
     EXPECT_EQ(Install(), (TEvents{"begin", "load A", "loaded A", "load B", "loaded B", "ok 6", "ok 1", "ok 2", "ok 4",
                                   "ok 5", "end"}));
-    EXPECT_EQ(Hosts(), "::1 localhost\n127.0.0.1 localhost\n# mine\n10.0.0.5 nas.lan\n0.0.0.0 dup.example\n"
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n# mine\n10.0.0.5 nas.lan\n0.0.0.0 dup.example\n"
                        "0.0.0.0 a.example\n0.0.0.0 b.x\n");
     EXPECT_EQ(ReadFileBytes(HostsPath() + ".bak").substr(0, 16), "127.0.0.1\tlocalh");
     // What was merged is the cached version, not the origin's newer one.
@@ -187,10 +189,28 @@ TEST_F(HostsUpdateInstallerTest, ReplaceRebuildsFromTheSelectedSourcesAndKeepsTh
     EXPECT_EQ(Manager->LastCheckSuccess(), lcsFailed);
 }
 
+TEST_F(HostsUpdateInstallerTest, TheModeOfOneRunIsNeverSaved) {
+    WriteHosts("127.0.0.1 localhost\n::1 localhost\n0.0.0.0 mine.example\n");
+    TUpdateSource* source = AddSource("A", "0.0.0.0 a.example\n", 1);
+    NextMode = 0;
+    Install();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 a.example\n");
+    EXPECT_EQ(Manager->DefaultAction(), 1);
+    ASSERT_TRUE(Manager->Reload());
+    EXPECT_EQ(Manager->DefaultAction(), 1);
+    // The next run merges again, as configured.
+    NextMode.reset();
+    WriteHosts("127.0.0.1 localhost\n::1 localhost\n0.0.0.0 mine.example\n");
+    source = Manager->GetSources(0);
+    source->SetCacheLastModifiedStr(TestHttpDate(2));
+    Install();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 mine.example\n0.0.0.0 a.example\n");
+}
+
 TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffered) {
     WriteHosts("127.0.0.1 localhost\n::1 localhost\n");
     Global.SetMaxListSize(5 << 19);  // 2.5 MiB
-    // A download that went is no update to install.
+    // A download that went opens its turn and ends there.
     TUpdateSource* gone = AddSource("Gone", "0.0.0.0 gone.example\n");
     std::filesystem::remove(gone->FileName());
     TUpdateSource* binary = AddSource("Binary", std::string("0.0.0.0 half.example\n\0\0\x01binary", 30));
@@ -201,11 +221,12 @@ TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffe
     AddSource("Zip", MakeTestArchive(TTestArchive::Zip, {{"readme.txt", "no"}, {"hosts", "0.0.0.0 zip.example\n"}}));
     Folders->Folder.Write("shared/Exclusions", "not enciphered rules");
     EXPECT_EQ(Install(),
-              (TEvents{"begin", "load Binary", "failed Binary F0000002", "load Long",
+              (TEvents{"begin", "load Gone", "load Binary", "failed Binary F0000002", "load Long",
                        "failed Long F0000002", "load Bomb", "failed Bomb F0000002", "load Zip", "loaded Zip", "ok 6",
                        "ok 1", "fail 2", "ok 4", "ok 5", "end"}));
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 zip.example\n");
     for (const TUpdateSource* source : {binary, longLine, zipBomb}) EXPECT_TRUE(source->NewCachedUpdateExists());
+    EXPECT_FALSE(gone->Installed());
 }
 
 TEST_F(HostsUpdateInstallerTest, NothingIsWrittenOrRecordedWhenTheInstallCannotGoAhead) {
@@ -223,7 +244,7 @@ TEST_F(HostsUpdateInstallerTest, NothingIsWrittenOrRecordedWhenTheInstallCannotG
          [](auto& t) { t.Folders->Access->Deny(t.Folders->Folder.File("hosts"), TAccessCheck::acCreateInFolder); },
          {"begin", "error F0000005", "end:none"}, false},
         {"no source loaded", [](auto& t) { std::filesystem::remove(t.Manager->GetSources(0)->FileName()); },
-         {"begin", "end:none"}, false},
+         {"begin", "load A", "end:none"}, false},
         {"the disk fails", [](auto& t) { t.Disk->Inject({TFileFault::ffCreate}); },
          {"begin", "load A", "loaded A", "ok 6", "ok 1", "ok 2", "fail 4", "end"}, true},
     };
@@ -344,7 +365,7 @@ TEST_F(HostsUpdateInstallerTest, EachInstallIsRecordedAndAListThatShrankIsHeldBa
     ASSERT_EQ(Diffs.size(), 1u);
     EXPECT_EQ(Diffs[0].Id, a->ID());
     EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{10, 10, 0}));
-    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->front(), "n0.example");
+    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->operator[](0), "n0.example");
 
     // An error page in place of the list: under half the names.
     const std::string before = Hosts();

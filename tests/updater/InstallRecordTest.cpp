@@ -1,0 +1,45 @@
+// The record's sorted names: the order of bytes whatever the names share, repeats dropped, the
+// file's text read back, and the diff of two installs.
+
+#include "updater/InstallRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace lodestar {
+namespace {
+
+std::vector<std::string> Listed(const TSortedNames& ANames) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ANames.size(); ++i) names.emplace_back(ANames[i]);
+    return names;
+}
+
+TEST(InstallRecord, SortedNamesKeepTheOrderOfBytes) {
+    // Names that agree in their first eight bytes, shorter ones, bytes above 0x7F, repeats.
+    std::vector<std::string> names = {"abcdefgh.example", "abcdefgh.a", "abcdefgh", "abc", "ab", "b", "abcdefgh.a",
+                                      "xn--bcher-kva.example", "\xC3\xBC" "ber.example", "Zed", "a-b", "a.b", ""};
+    std::mt19937 random(5);
+    for (int i = 0; i < 200; ++i) names.push_back("n" + std::to_string(random() % 50) + ".example");
+    const TSortedNames sorted({names.begin(), names.end()});
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(Listed(sorted), names);
+    EXPECT_EQ(Listed(TSortedNames::FromText(std::string(sorted.Text()))), names);
+    for (const std::string& name : names) EXPECT_TRUE(sorted.Contains(name)) << name;
+    for (const char* absent : {"abcdefg", "abcdefgh.b", "zz", "n50.example"}) EXPECT_FALSE(sorted.Contains(absent));
+}
+
+TEST(InstallRecord, DiffCountsWhatCameAndWent) {
+    const TSortedNames before({"a.example", "b.example", "c.example"});
+    const TSortedNames after({"c.example", "d.example", "b.example", "e.example"});
+    const TSourceInstallDiff diff = DiffNames(before, after);
+    EXPECT_EQ((std::vector<std::size_t>{diff.Names, diff.Added, diff.Removed}), (std::vector<std::size_t>{4, 2, 1}));
+    EXPECT_EQ(DiffNames({}, after).Added, 4u);
+    EXPECT_EQ(TSortedNames::FromText("a\nb").size(), 2u);
+}
+
+}  // namespace
+}  // namespace lodestar
