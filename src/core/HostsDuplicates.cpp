@@ -4,9 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <exception>
 #include <new>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -254,48 +252,6 @@ class TKeptNames {
     std::size_t FCount = 0;
 };
 
-// Which codes a pass over the lines settles: all, or the half with the top bit clear or set.
-enum TCodeHalf : std::uint8_t { kAllCodes, kLowerCodes, kUpperCodes };
-
-bool InHalf(std::uint32_t code, TCodeHalf half) {
-    return half == kAllCodes || (code >> 31) == (half == kUpperCodes ? 1u : 0u);
-}
-
-// Every occurrence of a name of the half that is not the one to keep. Names are taken a batch at
-// a time, so that their slots and kept names are fetched together.
-std::vector<THostName*> FindDuplicates(const IntrusiveList<THostsLine>& lines, std::size_t expected,
-                                       TCodeHalf half) {
-    struct TPending {
-        THostName* Name;
-        TFamily Family;
-        std::uint32_t Code;
-    };
-    TKeptNames kept(expected);
-    std::array<TPending, 16> batch;
-    std::size_t pending = 0;
-    std::vector<THostName*> losers;
-    const auto settle = [&] {
-        for (std::size_t i = 0; i < pending; ++i) kept.PrefetchKept(batch[i].Code);
-        for (std::size_t i = 0; i < pending; ++i) {
-            if (THostName* loser = kept.Add(batch[i].Name, batch[i].Family, batch[i].Code)) losers.push_back(loser);
-        }
-        pending = 0;
-    };
-    for (const THostsLine* line : lines) {
-        const TFamily family = Family(*line);
-        if (family == famNone) continue;
-        for (THostName* name : line->HostNames()) {
-            const std::uint32_t code = TKeptNames::Code(name, family);
-            if (!InHalf(code, half)) continue;
-            batch[pending] = {name, family, code};
-            kept.PrefetchSlot(code);
-            if (++pending == batch.size()) settle();
-        }
-    }
-    settle();
-    return losers;
-}
-
 void FillSpecialList(std::vector<THostName*>& list, const std::vector<TSortEntry>& entries) {
     list.clear();
     list.reserve(entries.size());
@@ -374,34 +330,37 @@ std::unique_ptr<TDuplicateHostNamesList> THostsItemList::GenerateDuplicateHostNa
 int THostsItemList::DeleteDuplicates() {
     // The groups of the report need the sorted list; which names go does not: one pass in line
     // order keeps, for each name and family, the occurrence the report would make its main item.
-    // All occurrences of a name share its code, so a large list is settled on two threads, each
-    // for the names of half the codes, in line order as one pass would.
-    constexpr std::size_t kLinesWorthASecondThread = 100'000;
-    std::vector<THostName*> losers;
-    if (FCount < kLinesWorthASecondThread) {
-        losers = FindDuplicates(FLines, FCount, kAllCodes);
-    } else {
-        std::vector<THostName*> upperLosers;
-        std::exception_ptr upperFailure;
-        std::thread upper([&] {
-            try {
-                upperLosers = FindDuplicates(FLines, FCount / 2, kUpperCodes);
-            } catch (...) {
-                upperFailure = std::current_exception();
+    // Names are taken a batch at a time, so that their slots and kept names are fetched together.
+    struct TPending {
+        THostName* Name;
+        TFamily Family;
+        std::uint32_t Code;
+    };
+    TKeptNames kept(FCount);
+    std::array<TPending, 16> batch;
+    std::size_t pending = 0;
+    int doomed = 0;
+    const auto settle = [&] {
+        for (std::size_t i = 0; i < pending; ++i) kept.PrefetchKept(batch[i].Code);
+        for (std::size_t i = 0; i < pending; ++i) {
+            if (THostName* loser = kept.Add(batch[i].Name, batch[i].Family, batch[i].Code)) {
+                loser->FDoomed = 1;
+                ++doomed;
             }
-        });
-        try {
-            losers = FindDuplicates(FLines, FCount / 2, kLowerCodes);
-        } catch (...) {
-            upper.join();
-            throw;
         }
-        upper.join();
-        if (upperFailure) std::rethrow_exception(upperFailure);
-        losers.insert(losers.end(), upperLosers.begin(), upperLosers.end());
+        pending = 0;
+    };
+    for (const THostsLine* line : FLines) {
+        const TFamily family = Family(*line);
+        if (family == famNone) continue;
+        for (THostName* name : line->HostNames()) {
+            batch[pending] = {name, family, TKeptNames::Code(name, family)};
+            kept.PrefetchSlot(batch[pending].Code);
+            if (++pending == batch.size()) settle();
+        }
     }
-    for (THostName* loser : losers) loser->FDoomed = 1;
-    return DeleteDoomedHosts(static_cast<int>(losers.size()));
+    settle();
+    return DeleteDoomedHosts(doomed);
 }
 
 }  // namespace lodestar

@@ -78,27 +78,6 @@ TEST(HostsDuplicates, DeletingKeepsTheMostPreferredOccurrence) {
     }
 }
 
-// A list large enough to be settled on two threads ends as the report's deletion leaves it.
-TEST(HostsDuplicates, ALargeListEndsAsTheReportLeavesIt) {
-    std::vector<TReadLine> lines;
-    std::vector<std::string> texts;
-    const char* addresses[] = {"0.0.0.0", "127.0.0.1", "203.0.113.5", "::", "10.0.0.1"};
-    for (int i = 0; i < 120'000; ++i) {
-        texts.push_back(std::string(addresses[i % 5]) + " n" + std::to_string(i % 40'000) + ".example m" +
-                        std::to_string(i % 7'001) + ".example");
-    }
-    for (int i = 0; i < 120'000; ++i) lines.push_back({texts[i].c_str(), i % 3, 120'000 - i});
-    THostsItemList direct;
-    AddReadLines(direct, lines);
-    THostsItemList reported;
-    AddReadLines(reported, lines);
-    int count = 0;
-    auto report = reported.GenerateDuplicateHostNamesReport(count);
-    EXPECT_EQ(report->DeleteDuplicates(), count);
-    EXPECT_EQ(direct.DeleteDuplicates(), count);
-    EXPECT_EQ(Lines(direct), Lines(reported));
-}
-
 TEST(HostsDuplicates, LinesNotReadFromAFileKeepTheFirstOccurrence) {
     // No tag or line number tells the occurrences apart: the list order must, however the
     // sort treats equal keys (enough of them for an unstable sort to reorder).
