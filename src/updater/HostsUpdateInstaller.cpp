@@ -325,8 +325,9 @@ class THostsUpdateInstaller::TRun {
     // A source loads whole or not at all: what a failed reading added goes again.
     bool Load(const TUpdateSource& source) {
         if (FEngine) {
-            const std::size_t list = FSourceLists.at(&source);
-            return list != kNotRead && FLists[list].Failure().empty();
+            // A download that arrived after the sources were read waits for the next install.
+            const auto list = FSourceLists.find(&source);
+            return list != FSourceLists.end() && list->second != kNotRead && FLists[list->second].Failure().empty();
         }
         THostsLine* last = FList.GetLastLine();
         FReader.SetImportComments(FiltersOf(source).ImportComments)

@@ -99,6 +99,7 @@ class HostsUpdateInstallerTest : public ::testing::Test {
         observer->OnError = [&](THostsUpdateInstaller&, std::uint32_t ACode) { events.push_back("error " + Hex(ACode)); };
         observer->OnInstallUpdateBegin = [&](THostsUpdateInstaller&, TUpdateSource& ASource) {
             events.push_back("load " + ASource.Name());
+            if (AtLoad) AtLoad(ASource);
         };
         observer->OnInstallUpdateSuccess = [&](THostsUpdateInstaller&, TUpdateSource& ASource) {
             events.push_back("loaded " + ASource.Name());
@@ -135,6 +136,7 @@ class HostsUpdateInstallerTest : public ::testing::Test {
     std::vector<TGuid> Accept;
     std::optional<int> NextMode;
     std::vector<TSourceInstallDiff> Diffs;
+    std::function<void(TUpdateSource&)> AtLoad;  // called as a source's turn opens
 };
 
 using TEvents = std::vector<std::string>;
@@ -213,6 +215,13 @@ TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffe
     // A download that went opens its turn and ends there.
     TUpdateSource* gone = AddSource("Gone", "0.0.0.0 gone.example\n");
     std::filesystem::remove(gone->FileName());
+    // A download that arrives after the sources were read is not merged this time.
+    TUpdateSource* late = AddSource("Late", "0.0.0.0 late.example\n");
+    const std::string lateFile = late->FileName();
+    std::filesystem::rename(lateFile, lateFile + ".later");
+    AtLoad = [&](TUpdateSource& ASource) {
+        if (&ASource == late) std::filesystem::rename(lateFile + ".later", lateFile);
+    };
     TUpdateSource* binary = AddSource("Binary", std::string("0.0.0.0 half.example\n\0\0\x01binary", 30));
     TUpdateSource* longLine = AddSource("Long", "0.0.0.0 long.example\n#" + std::string(2 << 20, 'x') + "\n");
     std::string bomb;
@@ -221,11 +230,13 @@ TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffe
     AddSource("Zip", MakeTestArchive(TTestArchive::Zip, {{"readme.txt", "no"}, {"hosts", "0.0.0.0 zip.example\n"}}));
     Folders->Folder.Write("shared/Exclusions", "not enciphered rules");
     EXPECT_EQ(Install(),
-              (TEvents{"begin", "load Gone", "load Binary", "failed Binary F0000002", "load Long",
+              (TEvents{"begin", "load Gone", "load Late", "failed Late F0000002", "load Binary",
+                       "failed Binary F0000002", "load Long",
                        "failed Long F0000002", "load Bomb", "failed Bomb F0000002", "load Zip", "loaded Zip", "ok 6",
                        "ok 1", "fail 2", "ok 4", "ok 5", "end"}));
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 zip.example\n");
-    for (const TUpdateSource* source : {binary, longLine, zipBomb}) EXPECT_TRUE(source->NewCachedUpdateExists());
+    for (const TUpdateSource* source : {late, binary, longLine, zipBomb})
+        EXPECT_TRUE(source->NewCachedUpdateExists());
     EXPECT_FALSE(gone->Installed());
 }
 
