@@ -12,8 +12,8 @@
 
 #include "HostsGenerator.h"
 #include "app/MainWindowRun.h"
-#include "ctl/CtlDataFolders.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "settings/DataFolderOptions.h"
 
 namespace lodestar {
 namespace {
@@ -35,10 +35,10 @@ void BM_MainWindowStartup(benchmark::State& state) {
     bool alwaysCounting = true;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const TCtlDataFolders folders{.SharedDir = (data / "shared").string(),
+        const TDataFolderOptions folders{.SharedDir = (data / "shared").string(),
                                       .UserDir = (data / "user").string(),
                                       .HostsDir = hosts.Folder()};
-        auto factory = MakeCtlFactory(folders, MakeLinuxPlatform());
+        auto factory = MakeFactoryForFolders(folders, MakeLinuxPlatform());
         auto run = CreateMainWindowRun(*factory, nullptr, {}, true);
         run.Controller->FinalizeInit();
         const TStartupFigures figures = ShowUntilCounted(run, start, std::chrono::minutes(1));

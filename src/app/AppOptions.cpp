@@ -33,7 +33,7 @@ const char* const kAppHelp =
     "A second start hands its switches to the running Lodestar and brings it to the front.\n";
 
 bool ParseAppOptions(std::vector<std::string> AWords, TAppOptions& AOptions, std::string& error) {
-    if (!TakeCtlDataFolders(AWords, AOptions.Folders, error)) return false;
+    if (!TakeDataFolderOptions(AWords, AOptions.Folders, error)) return false;
     const std::pair<const char*, std::string*> valued[] = {
         {"--screenshot", &AOptions.Screenshot}, {"--window", &AOptions.Window}, {"--runtime-dir", &AOptions.RuntimeDir}};
     bool windowGiven = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/CtlDataFolders.h"
+#include "settings/DataFolderOptions.h"
 
 namespace lodestar {
 
@@ -15,7 +15,7 @@ struct TAppOptions {
     bool EnableHosts = false;    // --enable-hosts: enable the hosts file and end (run as root on exit)
     std::string Screenshot;      // --screenshot FILE
     std::string Window = "main"; // --window NAME
-    TCtlDataFolders Folders;     // --hosts-dir, --shared-dir, --user-dir
+    TDataFolderOptions Folders;     // --hosts-dir, --shared-dir, --user-dir
     std::string RuntimeDir;      // --runtime-dir DIR: where the instance sockets live
     std::vector<std::string> Arguments;  // everything else, for the start-up switches
 };

@@ -74,7 +74,7 @@ int RunScreenshot(const TAppOptions& options, int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const auto start = TClock::now();
-    auto factory = MakeCtlFactory(options.Folders, MakeLinuxPlatform());
+    auto factory = MakeFactoryForFolders(options.Folders, MakeLinuxPlatform());
     auto run = CreateMainWindowRun(*factory, nullptr, ProgramPathOfProcess(), true);
     run.Controller->FinalizeInit();
     const TStartupFigures figures = ShowUntilCounted(run, start, kScreenshotLimit);
@@ -94,7 +94,7 @@ int RunScreenshot(const TAppOptions& options, int argc, char** argv) {
 // Run as root by a Lodestar that may not write the hosts file and ends with it disabled. Exit 0
 // when the file is enabled afterwards, 3 when it could not be.
 int EnableHostsFile(const TAppOptions& options) {
-    auto factory = MakeCtlFactory(options.Folders, MakeLinuxPlatform());
+    auto factory = MakeFactoryForFolders(options.Folders, MakeLinuxPlatform());
     const auto hostsFile = factory->GetHostsFile();
     if (hostsFile->GetEnabled()) return 0;
     std::error_code error;
@@ -169,7 +169,7 @@ int RunLodestar(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Lodestar");
     QGuiApplication::setDesktopFileName("lodestar");
-    auto factory = MakeCtlFactory(options.Folders, MakeLinuxPlatform());
+    auto factory = MakeFactoryForFolders(options.Folders, MakeLinuxPlatform());
     auto run = CreateMainWindowRun(*factory, instances, program, false);
     if (viaMainWindow) run.Controller->SetShowDialog(show.Mode);
     if (claim.Listener)

@@ -6,8 +6,8 @@
 #include "backup/BackupNames.h"
 #include "backup/BackupRestore.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
+#include "settings/DataFolderOptions.h"
 #include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterBackupLink.h"
 #include "updater/UpdaterHelper.h"
@@ -21,7 +21,7 @@ namespace {
     "  --hosts-dir DIR    the folder of the hosts file\n"
 
 struct TBackupWords {
-    TCtlDataFolders Folders;
+    TDataFolderOptions Folders;
     std::vector<std::string> Rest;
 };
 
@@ -29,7 +29,7 @@ struct TBackupWords {
 bool TakeFolders(const TCtlCommand& ACommand, const TCtlContext& AContext, TBackupWords& AWords, int& AExit) {
     AWords.Rest = AContext.Words;
     std::string error;
-    if (TakeCtlDataFolders(AWords.Rest, AWords.Folders, error)) return true;
+    if (TakeDataFolderOptions(AWords.Rest, AWords.Folders, error)) return true;
     AExit = CtlUsageError(ACommand, error, AContext.Err);
     return false;
 }
@@ -63,7 +63,7 @@ int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         }
     }
 
-    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
     const TBackupContext context = factory->BackupContext();
     const TFileCipher legacyCipher(context.LegacyPassphrase);
     TNewBackup backup;
@@ -103,7 +103,7 @@ int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     int exitCode = cecSuccess;
     if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
     if (!words.Rest.empty()) return CtlUsageError(ACommand, "unexpected argument " + words.Rest[0], AContext.Err);
-    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
     auto manager = factory->CreateBackupManager();
     std::error_code error;
     const auto folder = std::filesystem::symlink_status(std::filesystem::path(manager->Path()).parent_path(), error);
@@ -137,7 +137,7 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
     if (words.Rest.size() != 1) return CtlUsageError(ACommand, "give one backup file", AContext.Err);
     const std::string& file = words.Rest[0];
-    const auto factory = MakeCtlFactory(words.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
     const std::string hostsFile = factory->GetHostsFile()->HostsFile();
     const auto restore = RestoreBackupFile(file, factory->BackupContext(), hostsFile);
     if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));

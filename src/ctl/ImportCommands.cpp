@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
 #include "exclusion/ExclusionListFile.h"
@@ -10,6 +9,7 @@
 #include "import/HostsFileImporter.h"
 #include "lib/archive/FileType.h"
 #include "lib/crypto/FileCipher.h"
+#include "settings/DataFolderOptions.h"
 #include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterHelper.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kProgram = "lodestarctl import: ";
 
 struct TImportArguments {
-    TCtlDataFolders Folders;
+    TDataFolderOptions Folders;
     std::vector<std::string> Files;
     bool Merge = false;
     bool DeleteDuplicates = false;
@@ -31,7 +31,7 @@ struct TImportArguments {
 
 bool ParseImportArguments(const std::vector<std::string>& AWords, TImportArguments& AArguments, std::string& AError) {
     std::vector<std::string> words = AWords;
-    if (!TakeCtlDataFolders(words, AArguments.Folders, AError)) return false;
+    if (!TakeDataFolderOptions(words, AArguments.Folders, AError)) return false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--merge") {
@@ -109,7 +109,7 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         if (!password.empty() && password.back() == '\r') password.pop_back();
     }
 
-    const auto factory = MakeCtlFactory(arguments.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(arguments.Folders, AContext.Platform);
     IExclusionListPtr exclusions;
     if (!LoadStoredExclusions(*factory, exclusions)) {
         WipeSecret(password);

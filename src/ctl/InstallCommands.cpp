@@ -11,9 +11,9 @@
 
 #include "core/HostsFileReader.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/TextUtils.h"
+#include "settings/DataFolderOptions.h"
 #include "updater/InstallRecord.h"
 #include "updater/UpdateInstallerCompanion.h"
 
@@ -67,9 +67,9 @@ struct TUpdateArguments {
 
 int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::vector<std::string> words = AContext.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
     TUpdateArguments arguments;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "--check-only") {
@@ -84,7 +84,7 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         }
     }
     const std::string program = "lodestarctl update: ";
-    const auto factory = MakeCtlFactory(folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     const std::string hostsFile = factory->GetHostsFile()->HostsFile();
     if (!arguments.CheckOnly && !MayWriteHostsFile(*factory->Platform().FileAccess, hostsFile)) {
         AContext.Err << program << hostsFile << ": " << InstallErrorText(kInstallHostsNotWritable) << '\n';
@@ -197,13 +197,13 @@ const THostsLine* EntryOf(const THostsItemList& AHosts, std::string_view AName) 
 
 int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::vector<std::string> words = AContext.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
     if (words.size() != 1 || words[0].empty() || words[0][0] == '-')
         return CtlUsageError(ACommand, "give exactly one host NAME", AContext.Err);
     const std::string name = AsciiLower(words[0]);
-    const auto factory = MakeCtlFactory(folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     const std::string hostsFile = factory->GetHostsFile()->HostsFile();
     THostsItemList hosts;
     THostsFileDefaultReader reader(&hosts);

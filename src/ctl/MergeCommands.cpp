@@ -8,7 +8,6 @@
 #include "core/HostsIP.h"
 #include "core/HostsMerge.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/CtlHostsFile.h"
 #include "ctl/LodestarCtl.h"
 #include "exclusion/ExclusionListFile.h"
@@ -18,6 +17,7 @@
 #include "lib/archive/FileType.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/crypto/FileCipher.h"
+#include "settings/DataFolderOptions.h"
 
 namespace lodestar {
 namespace {
@@ -156,9 +156,9 @@ int Merge(const TCtlCommand& command, const TCtlContext& context) {
 
 int ImportExclusions(const TCtlCommand& command, const TCtlContext& context) {
     std::vector<std::string> words = context.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(command, error, context.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(command, error, context.Err);
     if (words.size() != 2 || words[0] != "import")
         return CtlUsageError(command, words.empty() || words[0] != "import" ? "unknown or missing subcommand"
                                                                              : "give exactly one FILE",
@@ -169,7 +169,7 @@ int ImportExclusions(const TCtlCommand& command, const TCtlContext& context) {
         context.Err << program << words[1] << ": " << error << '\n';
         return cecInputOutput;
     }
-    const auto factory = MakeCtlFactory(folders, context.Platform);
+    const auto factory = MakeFactoryForFolders(folders, context.Platform);
     const std::filesystem::path stored = ExclusionListFileName(factory->Folders().SharedData);
     std::error_code folderError;
     std::filesystem::create_directories(stored.parent_path(), folderError);

@@ -6,9 +6,9 @@
 
 #include "core/HostsFileManager.h"
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "settings/DataFolderOptions.h"
 #include "system/SystemReporter.h"
 #include "system/TroubleshootChecks.h"
 
@@ -51,9 +51,9 @@ void PrintIndented(const std::string& text, std::ostream& out) {
 
 int Doctor(const TCtlCommand& command, const TCtlContext& context) {
     std::vector<std::string> words = context.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(command, error, context.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(command, error, context.Err);
     bool yaml = false;
     for (const std::string& word : words) {
         if (word != "--yaml" || yaml) return CtlUsageError(command, "unexpected argument \"" + word + "\"", context.Err);

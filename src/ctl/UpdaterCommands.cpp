@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "ctl/CtlCommand.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/AtomicFile.h"
 #include "lib/net/UrlComponents.h"
+#include "settings/DataFolderOptions.h"
 #include "updater/UpdateCatalogue.h"
 #include "updater/UpdateSourceImporter.h"
 #include "updater/UpdaterHelper.h"
@@ -83,9 +83,9 @@ int Save(TUpdateManager& AManager, std::ostream& AErr) {
 
 int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::vector<std::string> words = AContext.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
     const std::string action = words.empty() ? "" : words.front();
     if (!words.empty()) words.erase(words.begin());
 
@@ -110,7 +110,7 @@ int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         return CtlUsageError(ACommand, "unknown action \"" + action + "\"", AContext.Err);
     }
 
-    auto factory = MakeCtlFactory(folders, AContext.Platform);
+    auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     TUpdateManager& manager = GetUpdateManager(*factory, {});
     if (action.empty()) {
         List(manager, AContext.Out);
@@ -176,16 +176,16 @@ std::string Reason(const TReportUpdateFailure& AReport) {
 
 int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::vector<std::string> words = AContext.Words;
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    if (!TakeCtlDataFolders(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
     bool download = false;
     for (const std::string& word : words) {
         if (word == "--download") download = true;
         else return CtlUsageError(ACommand, "unexpected \"" + word + "\"", AContext.Err);
     }
 
-    auto factory = MakeCtlFactory(folders, AContext.Platform);
+    auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     auto dispatcher = std::make_shared<TQueueDispatcher>();
     // Without --download the decision is to stop; with it the helper's rule, the command its answer.
     TUpdateManager& manager =

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "backup/LegacyBackup.h"
-#include "lib/crypto/CipherPassphrases.h"
-#include "ctl/CtlDataFolders.h"
 #include "ctl/LodestarCtl.h"
+#include "lib/crypto/CipherPassphrases.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "settings/DataFolderOptions.h"
 #include "support/ClockTesting.h"
 #include "support/TempFolder.h"
 #include "updater/UpdaterHelper.h"
@@ -86,7 +86,7 @@ TEST_F(BackupCommands, BackUpListAndRestore) {
 TEST_F(BackupCommands, RestoreBringsBackTheInstalledSources) {
     // The installed dates of update.cfg as a new factory (a later lodestarctl) reads them.
     const auto installed = [this](std::vector<std::pair<int, std::string>> ADates = {}) {
-        auto factory = MakeCtlFactory({FFolder.File("shared"), FFolder.File("user"), FFolder.File("hosts.d")}, FPlatform);
+        auto factory = MakeFactoryForFolders({FFolder.File("shared"), FFolder.File("user"), FFolder.File("hosts.d")}, FPlatform);
         TUpdateManager& manager = GetUpdateManager(*factory, {});
         for (const auto& [index, date] : ADates) manager.GetSources(index)->SetLastUpdateStr(date);
         if (!ADates.empty()) {

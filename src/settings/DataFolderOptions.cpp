@@ -1,4 +1,4 @@
-#include "ctl/CtlDataFolders.h"
+#include "settings/DataFolderOptions.h"
 
 #include <utility>
 
@@ -15,7 +15,7 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
-bool TakeCtlDataFolders(std::vector<std::string>& AWords, TCtlDataFolders& AFolders, std::string& error) {
+bool TakeDataFolderOptions(std::vector<std::string>& AWords, TDataFolderOptions& AFolders, std::string& error) {
     const std::pair<const char*, std::string*> options[] = {
         {"--shared-dir", &AFolders.SharedDir}, {"--user-dir", &AFolders.UserDir}, {"--hosts-dir", &AFolders.HostsDir}};
     std::vector<std::string> rest;
@@ -45,7 +45,7 @@ bool TakeCtlDataFolders(std::vector<std::string>& AWords, TCtlDataFolders& AFold
     return true;
 }
 
-std::unique_ptr<TLodestarFactory> MakeCtlFactory(const TCtlDataFolders& AFolders, const TPlatform& APlatform) {
+std::unique_ptr<TLodestarFactory> MakeFactoryForFolders(const TDataFolderOptions& AFolders, const TPlatform& APlatform) {
     // Only the hosts folder changes: whatever else the caller's platform holds stays.
     TPlatform platform = APlatform;
     if (!AFolders.HostsDir.empty()) platform.HostsLocation = MakeLinuxHostsLocation(AFolders.HostsDir);

@@ -1,4 +1,4 @@
-#include "ctl/CtlDataFolders.h"
+#include "settings/DataFolderOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 namespace lodestar {
 namespace {
 
-TEST(CtlDataFoldersTest, TakesTheFolderOptionsWhereverTheyStand) {
+TEST(DataFolderOptionsTest, TakesTheFolderOptionsWhereverTheyStand) {
     std::vector<std::string> words = {"--hosts-dir", "/h", "a", "--shared-dir", "/s", "--user-dir", "/u", "--",
                                       "--shared-dir"};
-    TCtlDataFolders folders;
+    TDataFolderOptions folders;
     std::string error;
-    ASSERT_TRUE(TakeCtlDataFolders(words, folders, error)) << error;
+    ASSERT_TRUE(TakeDataFolderOptions(words, folders, error)) << error;
     EXPECT_EQ(words, (std::vector<std::string>{"a", "--", "--shared-dir"}));
     EXPECT_EQ(folders.HostsDir, "/h");
     EXPECT_EQ(folders.SharedDir, "/s");
@@ -23,18 +23,18 @@ TEST(CtlDataFoldersTest, TakesTheFolderOptionsWhereverTheyStand) {
     for (std::vector<std::string> bad : {std::vector<std::string>{"--user-dir"},
                                          std::vector<std::string>{"--user-dir", ""},
                                          std::vector<std::string>{"--user-dir", "/a", "--user-dir", "/b"}}) {
-        TCtlDataFolders twice;
-        EXPECT_FALSE(TakeCtlDataFolders(bad, twice, error)) << bad.size();
+        TDataFolderOptions twice;
+        EXPECT_FALSE(TakeDataFolderOptions(bad, twice, error)) << bad.size();
     }
 }
 
-TEST(CtlDataFoldersTest, TheFactoryUsesTheGivenFolders) {
+TEST(DataFolderOptionsTest, TheFactoryUsesTheGivenFolders) {
     TTempFolder folder;
     const std::string root = folder.Path().string();
     TPlatform platform = MakeLinuxPlatform(root + "/x");
     const auto flusher = std::make_shared<TFakeDnsCacheFlusher>();
     platform.DnsCacheFlusher = flusher;
-    const auto factory = MakeCtlFactory({root + "/shared", root + "/user", root}, platform);
+    const auto factory = MakeFactoryForFolders({root + "/shared", root + "/user", root}, platform);
     EXPECT_EQ(factory->Folders().SharedData, root + "/shared/");
     EXPECT_EQ(factory->Folders().DefaultBackup, root + "/shared/backups/");
     EXPECT_EQ(factory->Folders().UserData, root + "/user/");
