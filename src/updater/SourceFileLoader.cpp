@@ -1,51 +1,16 @@
 #include "updater/SourceFileLoader.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "backup/EncryptedBackupFileReader.h"
 #include "lib/archive/FileType.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/base/FileContent.h"
-#include "lib/base/TemporaryFolder.h"
+#include "lib/base/UnnamedFile.h"
 #include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
 namespace {
-
-// A file of our own in the temporary folder, made by mkstemp and removed with the object.
-class TPrivateTempFile {
-  public:
-    TPrivateTempFile() {
-        std::error_code error;
-        FPath = (TemporaryFolder(error) / "lodestar-source-XXXXXX").string();
-        FFd = ::mkstemp(FPath.data());
-        if (FFd < 0) FPath.clear();
-    }
-    ~TPrivateTempFile() {
-        if (FFd >= 0) ::close(FFd);
-        if (!FPath.empty()) ::unlink(FPath.c_str());
-    }
-    TPrivateTempFile(const TPrivateTempFile&) = delete;
-    TPrivateTempFile& operator=(const TPrivateTempFile&) = delete;
-
-    bool Valid() const { return FFd >= 0; }
-    const std::string& Path() const { return FPath; }
-    bool Write(std::string_view AData) {
-        while (!AData.empty()) {
-            const ssize_t written = ::write(FFd, AData.data(), AData.size());
-            if (written <= 0) return false;
-            AData.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return true;
-    }
-
-  private:
-    std::string FPath;
-    int FFd = -1;
-};
 
 bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
                        const std::string& ACompressedName, const TSourceFileOptions& AOptions);
@@ -56,7 +21,7 @@ bool LoadEncryptedBackup(IHostsFileReader& AReader, const std::string& AFileName
                          const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
     TEncryptedBackupFileReader backup;
     if (APassword.empty() || !backup.OpenFile(AFileName)) return false;
-    TPrivateTempFile temp;
+    TUnnamedFile temp;
     if (!temp.Valid()) return false;
     const TFileType content = backup.DecryptData([&](std::string_view APiece) { return temp.Write(APiece); }, APassword,
                                                  static_cast<std::uint64_t>(AOptions.MaxListSize));
@@ -74,7 +39,7 @@ bool LoadEncryptedBackup(IHostsFileReader& AReader, const std::string& AFileName
 
 bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
                        const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
-    TPrivateTempFile temp;
+    TUnnamedFile temp;
     if (!temp.Valid()) return false;
     const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize)};
     const THostsMemberExtraction extraction = ExtractHostsMember(
