@@ -1,5 +1,6 @@
 #include "core/HostsAddresses.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "lib/base/TextUtils.h"
@@ -22,7 +23,8 @@ namespace {
 // The first active entry at the loopback address (compared as parsed) that names "localhost".
 THostsLine* LocalhostEntry(THostsItemList& list, const TParsedHostsIP& loopback) {
     for (THostsLine* line : list) {
-        if (!line->IsEntry() || line->IsComment()) continue;
+        // Only the few lines with a localhost name are worth parsing their address again.
+        if (!line->IsEntry() || line->IsComment() || !line->HasLocalhost()) continue;
         const auto parsed = ParseHostsIP(line->GetIPAddr()->GetIP());
         if (!parsed || parsed->Flags != loopback.Flags || parsed->Bytes != loopback.Bytes) continue;
         for (const THostName* name : line->HostNames())
@@ -47,6 +49,16 @@ int EnsureLocalhostEntries(THostsItemList& AList, bool AIPv6) {
         ++added;
     }
     return added;
+}
+
+bool IsSystemLine(const THostsLine& ALine, std::string_view AMachineName) {
+    if (!ALine.IsEntry() || ALine.IsComment()) return false;
+    if (ALine.HasLocalhost()) return true;
+    // Names are kept in lower case; a machine's name may come in any.
+    return std::any_of(ALine.HostNames().begin(), ALine.HostNames().end(), [&](const THostName* name) {
+        return name->GetHost().starts_with("ip6-") ||
+               (!AMachineName.empty() && EqualsIgnoringAsciiCase(name->GetHost(), AMachineName));
+    });
 }
 
 }  // namespace lodestar

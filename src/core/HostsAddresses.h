@@ -1,6 +1,7 @@
 #pragma once
 // Address steps that the importer and the update installer run over a merged list: giving the
-// entries of the blocking address another one, and making sure local names still resolve.
+// entries of the blocking address another one, making sure local names still resolve, and
+// telling the lines a replacement keeps.
 
 #include <cstdint>
 #include <string_view>
@@ -20,5 +21,9 @@ bool ReplaceIPs(THostsItemList& AList, std::string_view AOld, std::string_view A
 // "127.0.0.1 localhost" goes first; with AIPv6 and without such an entry at ::1, "::1 localhost"
 // follows the IPv4 localhost entry. Returns how many entries were added.
 int EnsureLocalhostEntries(THostsItemList& AList, bool AIPv6);
+
+// A line of the system's own that a replacement keeps: an active entry naming localhost, an
+// "ip6-" name or this machine's name (AMachineName, any case; empty for none).
+bool IsSystemLine(const THostsLine& ALine, std::string_view AMachineName);
 
 }  // namespace lodestar

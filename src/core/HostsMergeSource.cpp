@@ -179,7 +179,8 @@ class TSourceParser {
     // One line through the model's own reader and repair, as it would be read among the others.
     void ParseByModel(std::string_view text) {
         std::string line(text);
-        if (FDomainLines)
+        // A file taken as it stands keeps a lone word as the broken line it is.
+        if (FDomainLines && !FAsItStands)
             if (auto domainLine = DomainLineAsHostsLine(line)) line = std::move(*domainLine);
         FScratch.ClearItems();
         FReader.SetTarget(&FScratch);

@@ -86,18 +86,6 @@ class THostsFileImportWorker::TRun {
         return true;
     }
 
-    // The lines of the current hosts file a replace keeps: those the system itself resolves
-    // with (localhost, the ip6- names, this machine's name).
-    bool IsSystemLine(const THostsLine& ALine) const {
-        if (!ALine.IsEntry() || ALine.IsComment()) return false;
-        if (ALine.HasLocalhost()) return true;
-        for (const THostName* name : ALine.HostNames()) {
-            if (name->GetHost().starts_with("ip6-") || (!FMachineName.empty() && name->GetHost() == FMachineName))
-                return true;
-        }
-        return false;
-    }
-
     bool Read(const std::vector<std::string>& ATexts) {
         THostsFileImportReader reader;
         reader.SetTarget(&FList);
@@ -116,10 +104,10 @@ class THostsFileImportWorker::TRun {
             FList.SetLineBreak(reader.GetLineBreak());
         } else {
             Stage(hfipLoadingFile);
-            if (const auto& policy = FJob.Platform.HostsPolicy) FMachineName = AsciiLower(policy->MachineName());
+            if (const auto& policy = FJob.Platform.HostsPolicy) FMachineName = policy->MachineName();
             if (std::filesystem::exists(hostsFile, error)) {
                 reader.OnBeforeAddNewItem([this](THostsLine* ALine, THostsLinePlacement&, bool& AAccept, THostsLine*&) {
-                    AAccept = IsSystemLine(*ALine);
+                    AAccept = IsSystemLine(*ALine, FMachineName);
                 });
                 const bool loaded = reader.LoadFromFile(hostsFile);
                 reader.OnBeforeAddNewItem({});

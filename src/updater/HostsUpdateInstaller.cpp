@@ -27,17 +27,7 @@ namespace {
 // reading stops there instead of building a line of a hundred megabytes.
 constexpr std::size_t kMaxSourceLineLength = 1 << 20;
 
-// The lines of the system that a replacement keeps: the localhost lines, the ip6-* names and
-// this machine's own name.
-bool IsSystemLine(const THostsLine& line, const std::string& machine) {
-    if (!line.IsEntry() || line.IsComment()) return false;
-    return std::any_of(line.HostNames().begin(), line.HostNames().end(), [&](const THostName* name) {
-        const std::string_view host = name->GetHost();
-        return name->GetIsLocalhost() || host.starts_with("ip6-") || (!machine.empty() && host == machine);
-    });
-}
-
-// The Part's own localhost repair, for systems that keep it (the platform double): when the IPv4
+// The older localhost repair, for systems that keep it (the platform double): when the IPv4
 // localhost entry is missing or not the first IPv4 item, the localhost names go and a fresh entry
 // comes first; likewise for IPv6.
 void RepairLocalhost(THostsItemList& list, bool withIPv6) {
@@ -276,7 +266,7 @@ class THostsUpdateInstaller::TRun {
             FSourceLists[&source] = inputs.size();
             inputs.push_back(std::move(input));
         }
-        FLists = ReadHostsLists(inputs, {});
+        FLists = ReadHostsLists(inputs, FMergeOptions);
         FTaken.assign(FLists.size(), true);
         if (FRecord) SortNames(current);
         return current == 0 || FLists.front().Failure().empty();

@@ -166,6 +166,7 @@ TEST_F(HostsUpdateInstallerTest, MergeKeepsTheUsersLinesAndWritesTheSystemsForm)
 
 
 TEST_F(HostsUpdateInstallerTest, ReplaceRebuildsFromTheSelectedSourcesAndKeepsTheSystemsLines) {
+    Policy->Machine = "TestBox";  // as the system spells it; host names are kept in lower case
     WriteHosts("127.0.0.1 localhost\n127.0.1.1 testbox\n::1 localhost ip6-localhost ip6-loopback\n0.0.0.0 mine.example\n");
     Manager->SetDefaultAction(0);
     TUpdateSource* changed = AddSource("A", "0.0.0.0 a.example\n0.0.0.0 testbox\n", 1);
@@ -189,6 +190,15 @@ TEST_F(HostsUpdateInstallerTest, ReplaceRebuildsFromTheSelectedSourcesAndKeepsTh
     EXPECT_EQ(Install(), (TEvents{"begin", "error F0000001", "end:none"}));
     EXPECT_EQ(Hosts(), before);
     EXPECT_EQ(Manager->LastCheckSuccess(), lcsFailed);
+}
+
+// A lone word is no entry: neither in a source, which the import reader does not take, nor as a
+// broken line of the current file, which the repair comments out (as the model path does).
+TEST_F(HostsUpdateInstallerTest, ALoneWordNeverBecomesAnEntry) {
+    WriteHosts("127.0.0.1 localhost\n::1 localhost\nstrayword\n");
+    AddSource("A", "0.0.0.0 a.example\nlonely.example\n");
+    Install();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n#strayword\n0.0.0.0 a.example\n");
 }
 
 TEST_F(HostsUpdateInstallerTest, TheModeOfOneRunIsNeverSaved) {
