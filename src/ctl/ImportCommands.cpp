@@ -4,11 +4,9 @@
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
-#include "exclusion/ExclusionListFile.h"
 #include "import/HostsFileImportWorker.h"
 #include "import/HostsFileImporter.h"
 #include "lib/archive/FileType.h"
-#include "lib/crypto/FileCipher.h"
 #include "settings/DataFolderOptions.h"
 #include "settings/HostsChangeFlush.h"
 #include "updater/UpdaterHelper.h"
@@ -65,15 +63,6 @@ bool ParseImportArguments(const std::vector<std::string>& AWords, TImportArgumen
     return AError.empty();
 }
 
-// The stored exclusion list, when there is one; false when it is there but does not load.
-bool LoadStoredExclusions(ILodestarFactory& AFactory, IExclusionListPtr& AList) {
-    const auto file = ExclusionListFileName(AFactory.Folders().SharedData);
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return true;
-    AList = AFactory.CreateExclusionList(false);
-    return LoadExclusionListFile(AList, file, TFileCipher(AFactory.Passphrases().Get(TCipherFileKind::cfkExclusionList)));
-}
-
 // The update sources' entries went with a replace of the hosts file: they count as not installed.
 void ForgetInstalledSources(ILodestarFactory& AFactory, const std::shared_ptr<ITaskDispatcher>& ADispatcher,
                             std::ostream& err) {
@@ -110,13 +99,15 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     }
 
     const auto factory = MakeFactoryForFolders(arguments.Folders, AContext.Platform);
-    IExclusionListPtr exclusions;
-    if (!LoadStoredExclusions(*factory, exclusions)) {
+    IExclusionListPtr exclusions = factory->CreateExclusionList(true);
+    if (!exclusions) {
         WipeSecret(password);
-        AContext.Err << kProgram << ExclusionListFileName(factory->Folders().SharedData).string()
-                     << ": the stored exclusion list cannot be read\n";
+        AContext.Err << kProgram << "the stored exclusion list in " << factory->Folders().SharedData
+                     << " cannot be read\n";
         return cecInputOutput;
     }
+    // No rules, no stage for them.
+    if (exclusions->Count() == 0) exclusions = nullptr;
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
     THostsFileImporter importer(*factory, dispatcher);
     importer.Merge(arguments.Merge).Optimize(arguments.Optimize).DeleteDuplicates(arguments.DeleteDuplicates);

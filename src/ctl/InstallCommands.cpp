@@ -216,6 +216,11 @@ int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Out << words[0] << ": in the hosts file (" << entry->GetIPAddr()->GetIP() << ")\n";
     } else {
         const IExclusionListPtr rules = factory->CreateExclusionList(true);
+        if (!rules) {
+            AContext.Err << "lodestarctl why: the stored exclusion list in " << factory->Folders().SharedData
+                         << " cannot be read\n";
+            return cecInputOutput;
+        }
         int rule = 0;
         while (rule < rules->Count() && !rules->Match(rule, name)) ++rule;
         if (rule < rules->Count()) {

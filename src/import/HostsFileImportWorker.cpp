@@ -14,7 +14,7 @@
 namespace lodestar {
 
 int ImportTotalTasks(bool AMerge, bool AOptimize, bool ADeleteDuplicates, bool AExclusionList, bool AReplaceIPs) {
-    return 3 + int{AMerge} + int{AOptimize} + int{ADeleteDuplicates} + int{AExclusionList} + int{AReplaceIPs};
+    return 3 + int{AMerge} + int{AOptimize} + int{ADeleteDuplicates || AMerge} + int{AExclusionList} + int{AReplaceIPs};
 }
 
 void WipeSecret(std::string& ASecret) {
@@ -35,8 +35,8 @@ TFileEncoding SystemEncoding(std::optional<TFileEncoding> ACurrent) {
 // One run of the task, with what it learns on the way.
 class THostsFileImportWorker::TRun {
   public:
-    TRun(THostsFileImportJob& AJob, TTaskContext& AContext)
-        : FJob(AJob), FContext(AContext), FManager(AJob.Platform), FList(hlmImport) {
+    TRun(THostsFileImportJob& AJob, TTaskContext& AContext, THostsItemList& AList)
+        : FJob(AJob), FContext(AContext), FManager(AJob.Platform), FList(AList) {
         FTotalTasks = ImportTotalTasks(FJob.Merge, FJob.Optimize, FJob.DeleteDuplicates, FJob.ExclusionList != nullptr,
                                        FJob.Settings->ReplaceIPOnImport());
     }
@@ -187,7 +187,7 @@ class THostsFileImportWorker::TRun {
     THostsFileImportJob& FJob;
     TTaskContext& FContext;
     THostsFileManager FManager;
-    THostsItemList FList;
+    THostsItemList& FList;
     std::optional<TFileEncoding> FEncoding;  // the current file's, when merging
     std::string FMachineName;
     std::optional<THostsFileImporterProgress> FStage;
@@ -202,7 +202,11 @@ THostsFileImportWorker::THostsFileImportWorker(THostsFileImportJob AJob) : FJob(
 THostsFileImportWorker::~THostsFileImportWorker() { WipeSecret(FJob.Password); }
 
 void THostsFileImportWorker::Execute(TTaskContext& AContext) {
-    TRun(FJob, AContext).Execute();
+    // The list may hold a million lines: the owner hears of the end (of a cancel, above all)
+    // without waiting for them to be freed.
+    const auto list = std::make_shared<THostsItemList>(hlmImport);
+    AContext.ReleaseAfterEnd(list);
+    TRun(FJob, AContext, *list).Execute();
 }
 
 }  // namespace lodestar

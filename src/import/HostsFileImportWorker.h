@@ -34,7 +34,8 @@ struct THostsFileImportJob {
 };
 
 // The stages an import goes through: 3, and one more each for merging, optimizing, deleting
-// duplicates, an exclusion list and the address replacement.
+// duplicates, an exclusion list and the address replacement; a merge deletes duplicates in any
+// case, and that is one stage whether asked for or not.
 int ImportTotalTasks(bool AMerge, bool AOptimize, bool ADeleteDuplicates, bool AExclusionList, bool AReplaceIPs);
 
 class THostsFileImportWorker final : public ITaskWorker {

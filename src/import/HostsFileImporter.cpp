@@ -33,6 +33,7 @@ THostsFileImporter::THostsFileImporter(ILodestarFactory& AFactory, std::shared_p
 
 THostsFileImporter::~THostsFileImporter() {
     WipeSecret(FPwd);
+    FEndedTask.reset();
     if (!FImportTask) return;
     // The handlers belong to an owner that is going away: nothing more is delivered.
     FImportTask->Cancel();
@@ -80,6 +81,7 @@ void THostsFileImporter::Import(const std::string& AFileName,
 void THostsFileImporter::Import(const std::vector<std::string>& AFileNames,
                                 const TExclusionListCreationDelegate& AExclusionListCreation) {
     if (FImportTask) return;
+    FEndedTask.reset();
     FCancelled = false;
     FErrorSent = false;
     THostsFileImportJob job;
@@ -129,8 +131,7 @@ void THostsFileImporter::HandleMessage(const TTaskMessage& AMessage) {
 
 void THostsFileImporter::HandleEnd(const TTaskEnd& AEnd) {
     FCancelled = AEnd.Cancelled;
-    // The task may be destroyed by a handler; what is needed of it is taken first.
-    const auto task = std::move(FImportTask);
+    FEndedTask = std::move(FImportTask);
     if (!AEnd.Error || FErrorSent || !OnError) return;
     // Something escaped the worker (memory ran out): still one error, and the file untouched,
     // since the writer replaces it in one rename or not at all.

@@ -79,6 +79,9 @@ class THostsFileImporter {
     bool FCancelled = false;
     bool FErrorSent = false;
     std::unique_ptr<TTask> FImportTask;
+    // The last task once it told its end: it may still be letting its list go, which the owner
+    // need not wait for until the next import or its own end.
+    std::unique_ptr<TTask> FEndedTask;
 };
 
 }  // namespace lodestar

@@ -44,15 +44,14 @@ IExclusionListPtr TLodestarFactory::CreateExclusionList(bool ALoad) {
     const TFileCipher cipher(FPassphrases.Get(TCipherFileKind::cfkExclusionList));
     const auto stored = ExclusionListFileName(FFolders.SharedData);
     std::error_code error;
-    if (std::filesystem::exists(stored, error)) {
-        LoadExclusionListFile(list, stored, cipher);
-    } else {
-        // Migrated once: the next save of the list writes the stored file; the legacy file stays.
-        const bool regExp = GetSettings().Global().ExclusionRegExpMode();
-        const auto legacy = regExp ? kLegacyRegExpExclusionListFile : kLegacyExclusionListFile;
-        LoadLegacyExclusionListFile(list, std::filesystem::path(FFolders.SharedData) / legacy, regExp,
-                                    cipher);
-    }
+    if (std::filesystem::exists(stored, error)) return LoadExclusionListFile(list, stored, cipher) ? list : nullptr;
+    // Migrated once: the next save of the list writes the stored file; the legacy file stays.
+    const bool regExp = GetSettings().Global().ExclusionRegExpMode();
+    const auto legacy = std::filesystem::path(FFolders.SharedData) /
+                        (regExp ? kLegacyRegExpExclusionListFile : kLegacyExclusionListFile);
+    // An empty legacy file never held a rule.
+    const auto size = std::filesystem::file_size(legacy, error);
+    if (!error && size > 0 && !LoadLegacyExclusionListFile(list, legacy, regExp, cipher)) return nullptr;
     return list;
 }
 

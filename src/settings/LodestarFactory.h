@@ -46,7 +46,8 @@ class ILodestarFactory {
     virtual ~ILodestarFactory() = default;
 
     // A new list; with ALoad, the stored list, or, before there is one, the legacy list it is
-    // migrated from ("exclusionv2.dat" in regular-expression mode, else "exclusion.dat").
+    // migrated from ("exclusionv2.dat" in regular-expression mode, else "exclusion.dat"). Null
+    // when the file to load is there but does not load: its rules are not to be dropped unseen.
     virtual IExclusionListPtr CreateExclusionList(bool ALoad) = 0;
     // A manager of the global settings' backup folder; empty until refreshed.
     virtual std::unique_ptr<TBackupManager> CreateBackupManager() = 0;

@@ -86,6 +86,25 @@ TEST_F(ImportCommands, MergesSeveralFilesThroughTheStoredExclusions) {
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 mine.example a.example b.example\n");
 }
 
+// Before the stored list exists, the older file it is migrated from applies; a stored list that
+// does not load stops the import rather than let the user's excluded names in.
+TEST_F(ImportCommands, TheOlderExclusionFileAppliesUntilAStoredOneAndADamagedOneStops) {
+    const TFileCipher cipher(TCipherPassphrases().Get(TCipherFileKind::cfkExclusionList));
+    FFolder.Write("shared/exclusion.dat", cipher.Encipher("id=4\r\n*.excluded.example\r\n"));
+    const std::string list = In("list.txt", "0.0.0.0 a.example\n0.0.0.0 x.excluded.example\n");
+    ASSERT_EQ(Run({"import", list}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 a.example\n");
+    EXPECT_NE(FErr.str().find("Processing exclusion list..."), std::string::npos) << FErr.str();
+
+    FFolder.Write("hosts.d/hosts", kHosts);
+    FFolder.Write("shared/Exclusions", "not an enciphered list");
+    EXPECT_EQ(Run({"import", list}), cecInputOutput);
+    EXPECT_NE(FErr.str().find("the stored exclusion list in " + FFolder.File("shared") + "/ cannot be read"),
+              std::string::npos)
+        << FErr.str();
+    EXPECT_EQ(Hosts(), kHosts);
+}
+
 TEST_F(ImportCommands, BadCommandLinesAndFailuresChangeNothing) {
     const std::string protectedFile = In("p.ehf", MakeLzef(THashAlgorithm::haSha1, 1, "secret", "0.0.0.0 a\n"));
     const std::string folderOnly =

@@ -164,6 +164,14 @@ TEST_F(InstallCommandsTest, ExitCodes) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"update", "--mode", "sideways"}, {"update", "--now"}, {"why"}, {"why", "a", "b"}})
         EXPECT_EQ(Run(words).Code, cecUsage) << words[1];
+    // Rules that cannot be read give no verdict on a name the hosts file lacks.
+    FFolder.Write("shared/Exclusions", "not an enciphered list");
+    const TRun why = Run({"why", "elsewhere.example"});
+    EXPECT_EQ(why.Code, cecInputOutput);
+    EXPECT_NE(why.Err.find("the stored exclusion list in " + FFolder.File("shared") + "/ cannot be read"),
+              std::string::npos)
+        << why.Err;
+    std::filesystem::remove(FFolder.File("shared/Exclusions"));
     EXPECT_EQ(Run({"update"}).Code, cecInputOutput);  // nothing selected
     Serve("/a", "0.0.0.0 a.example\n", 1);
     AddSource(kIdA, "/a");

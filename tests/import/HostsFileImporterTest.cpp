@@ -111,6 +111,10 @@ TEST(HostsFileImporter, StagesFollowTheOptions) {
         {{}, false, {hfipInitializing, hfipLoadingFile, hfipSaving}},
         {{.Merge = true}, false,
          {hfipInitializing, hfipLoadingHosts, hfipLoadingFile, hfipDeletingDuplicates, hfipSaving}},
+        {{.Merge = true, .Optimize = true, .DeleteDuplicates = true}, false,
+         {hfipInitializing, hfipLoadingHosts, hfipLoadingFile, hfipDeletingDuplicates, hfipOptimizing, hfipSaving}},
+        {{.Exclusions = exclusions}, true,
+         {hfipInitializing, hfipLoadingFile, hfipExcluding, hfipReplacingIPs, hfipSaving}},
         {{.Merge = true, .Optimize = true, .DeleteDuplicates = true, .Exclusions = exclusions}, true,
          {hfipInitializing, hfipLoadingHosts, hfipLoadingFile, hfipExcluding, hfipReplacingIPs,
           hfipDeletingDuplicates, hfipOptimizing, hfipSaving}},
@@ -126,11 +130,10 @@ TEST(HostsFileImporter, StagesFollowTheOptions) {
             harness.Import(harness.Write("list.txt", "0.0.0.0 a.example\n0.0.0.0 excluded.example\n"), c.Options);
         ASSERT_TRUE(outcome.Success);
         EXPECT_EQ(outcome.Stages(), c.Expected);
-        const int total = 3 + c.Options.Merge + c.Options.Optimize + c.Options.DeleteDuplicates +
-                          (c.Options.Exclusions != nullptr) + c.ReplaceIPs;
+        // The bar fills exactly: as many stages reported as announced, counted from 0.
         for (std::size_t i = 0; i < outcome.Progress.size(); ++i) {
             EXPECT_EQ(outcome.Progress[i].CurrentTask, static_cast<int>(i));
-            EXPECT_EQ(outcome.Progress[i].TotalTasks, total);
+            EXPECT_EQ(outcome.Progress[i].TotalTasks, static_cast<int>(outcome.Progress.size()));
         }
         EXPECT_EQ(harness.HostsText().find("excluded.example") == std::string::npos, c.Options.Exclusions != nullptr);
     }

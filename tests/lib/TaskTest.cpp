@@ -5,6 +5,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -269,6 +270,33 @@ TEST_F(TaskTest, TheWorkerReceivesTheOwnersMessagesUntilCancelled) {
     EXPECT_EQ(FOwner.Codes(), (std::vector<int>{101, 102}));
     EXPECT_EQ(std::any_cast<std::string>(FOwner.Messages[0].Value), "check");
     EXPECT_TRUE(FOwner.End->Cancelled);
+}
+
+// What a worker hands over for later is let go only after the owner heard of the end, and
+// before destroying the task returns.
+TEST_F(TaskTest, WhatTheWorkerReleasesAfterTheEndOutlivesTheEndButNotTheTask) {
+    // Its destructor holds the task's thread until the owner has seen the end.
+    struct TLarge {
+        TLarge(std::shared_future<void> AMayGo, std::atomic<bool>& AGone) : MayGo(std::move(AMayGo)), Gone(AGone) {}
+        ~TLarge() {
+            MayGo.wait();
+            Gone = true;
+        }
+        std::shared_future<void> MayGo;
+        std::atomic<bool>& Gone;
+    };
+    std::promise<void> mayGo;
+    std::atomic<bool> gone = false;
+    auto task = std::make_unique<TTask>(FDispatcher, Worker([&](TTaskContext& AContext) {
+                                            AContext.ReleaseAfterEnd(
+                                                std::make_shared<TLarge>(mayGo.get_future().share(), gone));
+                                        }),
+                                        FOwner.Handlers());
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_FALSE(gone);
+    mayGo.set_value();
+    task.reset();
+    EXPECT_TRUE(gone);
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST_F(LodestarFactoryTest, ExclusionListComesFromTheStoredFileOrTheLegacyOne) {
     const auto loaded = regExpFactory->CreateExclusionList(true);
     ASSERT_EQ(loaded->Count(), 1);
     EXPECT_EQ(loaded->GetItems(0)->AsString(), "*.stored.example");
+
+    // A damaged file is no empty list: the caller must not go on as if the user had no rules.
+    WriteShared("Exclusions", "not an enciphered list");
+    EXPECT_EQ(regExpFactory->CreateExclusionList(true), nullptr);
+    EXPECT_NE(regExpFactory->CreateExclusionList(false), nullptr);
 }
 
 TEST_F(LodestarFactoryTest, BackupManagersWorkOnTheConfiguredFolder) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "lib/base/PrefaultedSlabs.h"
 
@@ -74,6 +75,7 @@ class Pool {
     void Free(void* block, std::size_t sizeClass) noexcept {
         std::lock_guard lock(FLock);
         FBytesInUse -= (sizeClass + 1) * kGranule;
+        if (FBytesInUse == 0) return StartOver();
         auto* freed = static_cast<FreeBlock*>(block);
         freed->FNext = FFree[sizeClass];
         FFree[sizeClass] = freed;
@@ -88,13 +90,29 @@ class Pool {
     void NewSlab() {
         // The unused tail of the old slab is small against the slab; it is simply left. Slabs
         // grow, so that a small hosts file keeps a small pool.
-        const TSlab slab = TakeSlab(FNextSlabSize, std::min(FNextSlabSize * 2, kLargestSlabSize));
+        if (FSlabsUsed == FSlabs.size()) {
+            FSlabs.push_back(TakeSlab(FNextSlabSize, std::min(FNextSlabSize * 2, kLargestSlabSize)));
+            FNextSlabSize = std::min(FNextSlabSize * 2, kLargestSlabSize);
+        }
+        const TSlab& slab = FSlabs[FSlabsUsed++];
         FSlabCursor = slab.Data;
         FSlabRemaining = slab.Size;
-        FNextSlabSize = std::min(FNextSlabSize * 2, kLargestSlabSize);
+    }
+
+    // Every block is back: the next model is laid out from the first slab on, in the order it is
+    // built, as in a fresh process. Free lists that served a model or two hand out blocks
+    // scattered over all the slabs, and a list walked through such blocks misses the cache at
+    // every line (a replace import of 200 000 names took twice its time by the fifth run).
+    void StartOver() noexcept {
+        FFree.fill(nullptr);
+        FSlabsUsed = 0;
+        FSlabCursor = nullptr;
+        FSlabRemaining = 0;
     }
 
     TSpinLock FLock;
+    std::vector<TSlab> FSlabs;  // in the order they were taken; kept, and their pages with them
+    std::size_t FSlabsUsed = 0;
     std::array<FreeBlock*, kClassCount> FFree{};
     std::size_t FNextSlabSize = kFirstSlabSize;
     std::byte* FSlabCursor = nullptr;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace lodestar {
 
@@ -28,6 +29,9 @@ struct TTaskState {
     std::deque<TTaskMessage> Inbox;
     bool Finished = false;
     TTaskEnd End;
+
+    // Touched on the worker's thread only.
+    std::vector<std::shared_ptr<const void>> AfterEnd;
 };
 
 namespace {
@@ -94,6 +98,10 @@ std::optional<TTaskMessage> TTaskContext::Receive() {
     return TakeInboxFront(*FState);
 }
 
+void TTaskContext::ReleaseAfterEnd(std::shared_ptr<const void> AObject) {
+    FState->AfterEnd.push_back(std::move(AObject));
+}
+
 std::optional<TTaskMessage> TTaskContext::TryReceive() {
     std::lock_guard lock(FState->Lock);
     if (FState->Inbox.empty()) return std::nullopt;
@@ -123,6 +131,7 @@ TTask::TTask(std::shared_ptr<ITaskDispatcher> ADispatcher, std::unique_ptr<ITask
         }
         state->OutboxFilled.notify_all();
         PostDelivery(state);
+        state->AfterEnd.clear();
     });
 }
 

@@ -54,6 +54,13 @@ class TTaskContext {
     // to stop between steps of its work.
     std::optional<TTaskMessage> TryReceive();
 
+    // Takes what the worker built and no longer needs, to let it go on the task's thread once
+    // the owner has been told of the end: freeing a model of a million lines takes longer than
+    // an owner should wait to hear that its cancelled task stopped. Only memory belongs here,
+    // never a file or a connection the owner may expect closed at the end. Destroying the task
+    // still waits for it.
+    void ReleaseAfterEnd(std::shared_ptr<const void> AObject);
+
   private:
     friend class TTask;
     TTaskContext(std::shared_ptr<TTaskState> AState, std::stop_token AToken)
@@ -82,8 +89,9 @@ constexpr std::size_t kDefaultTaskChannelCapacity = 1000;
 
 // The owner's control of one running task; created and used on the owner's thread. The task
 // starts at once. Handlers may destroy the task (the owner usually drops it when it ends).
-// Destroying the task cancels it and waits for the worker to return; no handler runs after that,
-// and messages still on their way are dropped.
+// Destroying the task cancels it and waits for the worker to return and for what it handed to
+// ReleaseAfterEnd to be let go; no handler runs after that, and messages still on their way are
+// dropped.
 class TTask {
   public:
     TTask(std::shared_ptr<ITaskDispatcher> ADispatcher, std::unique_ptr<ITaskWorker> AWorker,
@@ -95,8 +103,9 @@ class TTask {
     void Cancel() { FThread.request_stop(); }
     bool IsCancelling() const { return FThread.get_stop_token().stop_requested(); }
 
-    // Blocks until the worker has returned. A worker that may fill its channel must be cancelled
-    // first, since nothing is delivered while the owner waits.
+    // Blocks until the worker has returned and what it handed to ReleaseAfterEnd is let go. A
+    // worker that may fill its channel must be cancelled first, since nothing is delivered while
+    // the owner waits.
     void Wait();
 
     // Blocks until a message waits for ProcessPending or the worker has returned; for an owner
