@@ -194,10 +194,12 @@ void BM_CancelToEnd(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportZip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Import7z)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Extract7zMember)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The figures compared with one another all run warm: the first import of the process also
+// faults in the memory of its model, which would weigh on the text import alone.
+BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_ImportZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_Import7z)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
+BENCHMARK(BM_Extract7zMember)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_MergeIntoMillionLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CancelToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

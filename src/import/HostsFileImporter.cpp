@@ -109,9 +109,11 @@ void THostsFileImporter::Cancel() {
 }
 
 void THostsFileImporter::Wait() {
-    if (!FImportTask) return;
-    FImportTask->Wait();
-    FImportTask->ProcessPending();
+    // Up to the end, not the thread's: after the end it may still be letting its list go.
+    while (FImportTask) {
+        FImportTask->WaitForMessages();
+        FImportTask->ProcessPending();
+    }
 }
 
 void THostsFileImporter::HandleMessage(const TTaskMessage& AMessage) {

@@ -54,7 +54,7 @@ class THostsFileImporter {
     void Import(const std::vector<std::string>& AFileNames, const TExclusionListCreationDelegate& AExclusionListCreation);
 
     void Cancel();
-    // Waits for the task's end, then delivers what it sent.
+    // Delivers what the task sends until its end is delivered.
     void Wait();
 
     bool Cancelled() const { return FCancelled; }

@@ -331,6 +331,30 @@ TEST(HostsFileImporter, ACancelLeavesEverythingAsItWas) {
     }
 }
 
+// The window's way out: Cancel, then Wait; the same importer then serves the next import.
+TEST(HostsFileImporter, WaitAfterCancelEndsTheImportAndTheImporterGoesOn) {
+    std::string lines;
+    for (int i = 0; i < 300'000; ++i) lines += "0.0.0.0 host" + std::to_string(i) + ".example\n";
+    const std::string hosts = "127.0.0.1 localhost\n";
+    TImportHarness harness{hosts};
+    TImportOutcome outcome;
+    auto importer = harness.MakeImporter(outcome);
+    importer->Import(harness.Write("list.txt", lines));
+    importer->Cancel();
+    importer->Wait();
+    EXPECT_FALSE(importer->IsImporting());
+    EXPECT_TRUE(importer->Cancelled());
+    EXPECT_FALSE(outcome.Success);
+    EXPECT_EQ(harness.HostsText(), hosts);
+    EXPECT_EQ(harness.TemporaryEntries(), 0u);
+
+    importer->Import(harness.Write("small.txt", "0.0.0.0 ads.example\n"));
+    harness.RunToEnd(*importer, outcome);
+    EXPECT_FALSE(outcome.Cancelled);
+    ASSERT_TRUE(outcome.Success);
+    EXPECT_EQ(harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 ads.example\n");
+}
+
 TEST(HostsFileImporter, DestroyingTheImporterCancelsAndWaits) {
     std::string lines;
     for (int i = 0; i < 300'000; ++i) lines += "0.0.0.0 host" + std::to_string(i) + ".example\n";
