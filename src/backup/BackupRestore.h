@@ -30,7 +30,7 @@ struct TBackupFileRestore {
     THostsFileWriterResult Write = hfwrTempFileCreationFailed;
     std::error_code Error;                                   // of the write
     std::unique_ptr<TBackupLoaderResult> Preview;            // with the stored updater information
-    bool Restored() const { return Write == hfwrSuccess; }
+    bool Restored() const { return HostsFileReplaced(Write); }
 };
 TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,
                                      const std::string& AHostsFile);

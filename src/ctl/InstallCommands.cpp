@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "core/HostsFileReader.h"
 #include "ctl/CtlCommand.h"
+#include "ctl/CtlUpdateFailure.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/TextUtils.h"
 #include "settings/DataFolderOptions.h"
@@ -32,7 +34,12 @@ class TCycleLock {
         std::error_code error;
         std::filesystem::create_directories(AFolder, error);
         FFd = ::open((AFolder + "update.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        FLocked = FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (FFd < 0) {
+            FError = std::error_code(errno, std::generic_category());
+            return;
+        }
+        FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (!FLocked && errno != EWOULDBLOCK) FError = std::error_code(errno, std::generic_category());
     }
     ~TCycleLock() {
         if (FFd >= 0) ::close(FFd);
@@ -41,23 +48,14 @@ class TCycleLock {
     TCycleLock& operator=(const TCycleLock&) = delete;
 
     bool Locked() const { return FLocked; }
+    // Why the lock could not even be tried; none when another process holds it.
+    std::error_code Error() const { return FError; }
 
   private:
     int FFd = -1;
     bool FLocked = false;
+    std::error_code FError;
 };
-
-std::string CycleFailure(const TReportUpdateFailure& AReport) {
-    switch (AReport.ErrorClass) {
-        case uecTimeout: return "timed out";
-        case uecFileNotFound: return "file not found";
-        case uecHttpStatus:
-            return AReport.ErrorCode == 200 ? "the answer could not be used" : "the server answered " + std::to_string(AReport.ErrorCode);
-        case uecTempFile: return "the download file could not be created";
-        case uecNoAnswer: return "no answer (network error " + std::to_string(AReport.ErrorCode) + ")";
-        default: return "no usable answer";
-    }
-}
 
 struct TUpdateArguments {
     bool CheckOnly = false;
@@ -90,11 +88,6 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Err << program << hostsFile << ": " << InstallErrorText(kInstallHostsNotWritable) << '\n';
         return cecInputOutput;
     }
-    const TCycleLock lock(factory->Folders().SharedData);
-    if (!lock.Locked()) {
-        AContext.Err << program << "another update runs on " << factory->Folders().SharedData << '\n';
-        return cecInputOutput;
-    }
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
     THostsUpdateInstaller& installer = GetHostsUpdateInstaller(
         *factory, {.Dispatcher = dispatcher, .Prompt = std::make_shared<TCommandConfirmation>()});
@@ -105,6 +98,16 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     }
     if (!arguments.CheckOnly && manager.UserMode()) {
         AContext.Err << program << "the shared update data may not be changed here (user mode)\n";
+        return cecInputOutput;
+    }
+    // In user mode nothing shared is written, so no lock is needed (and the folder may not
+    // even allow one).
+    std::optional<TCycleLock> lock;
+    if (!manager.UserMode() && !lock.emplace(factory->Folders().SharedData).Locked()) {
+        if (lock->Error())
+            AContext.Err << program << factory->Folders().SharedData << "update.lock: " << lock->Error().message() << '\n';
+        else
+            AContext.Err << program << "another update runs on " << factory->Folders().SharedData << '\n';
         return cecInputOutput;
     }
     // The mode of this run only: a process killed at any moment leaves the configured one.
@@ -122,10 +125,11 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::uint32_t installError = 0;
     bool saved = false;
     bool saveFailed = false;
+    bool heldBack = false;
     auto cycle = std::make_shared<TUpdateManagerObserver>();
     const auto failed = [&](TUpdateManager& AManager, const TReportUpdateFailure& AReport) {
         if (const TUpdateSource* source = AManager.FindUpdate(AReport.UpdateSource))
-            outcome[source] = "failed: " + CycleFailure(AReport);
+            outcome[source] = "failed: " + CtlUpdateFailureText(AReport);
     };
     cycle->OnCheckError = failed;
     cycle->OnDownloadError = failed;
@@ -133,9 +137,8 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     auto install = std::make_shared<TUpdateInstallerObserver>();
     install->OnError = [&](THostsUpdateInstaller&, std::uint32_t ACode) { installError = ACode; };
     install->OnInstallUpdateFailed = [&](THostsUpdateInstaller&, TUpdateSource& ASource, std::uint32_t ACode) {
-        outcome[&ASource] = ACode == kInstallShrunk ? "held back (under half the names of its last install; "
-                                                      "--accept-shrink takes it)"
-                                                    : std::string("failed: ") + InstallErrorText(ACode);
+        if (ACode == kInstallShrunk) heldBack = true;
+        outcome[&ASource] = ACode == kInstallShrunk ? "held back" : std::string("failed: ") + InstallErrorText(ACode);
     };
     install->OnInstallUpdateActionSuccess = [&](THostsUpdateInstaller&, THostsUpdateInstallerAction AAction) {
         if (AAction == uiaSaveToDisk) saved = true;
@@ -179,6 +182,9 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         }
         AContext.Err << source.Name() << ": " << line << '\n';
     }
+    if (heldBack)
+        AContext.Err << program << "a list with under half the names of its last install is held back; "
+                                   "--accept-shrink takes it\n";
     if (saveFailed || installError == kInstallHostsUnreadable || installError == kInstallHostsNotWritable)
         return cecInputOutput;
     if (anyFailed) return cecSourceFailed;

@@ -465,7 +465,7 @@ class THostsUpdateInstaller::TRun {
             result = THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
         }
         // Without the backup the file was still replaced: the sources are installed.
-        if (result != hfwrSuccess && result != hfwrBackupNotKept) return false;
+        if (!HostsFileReplaced(result)) return false;
         FManager.LastInstalled().SetNow();
         for (const auto& source : FManager) {
             if (IsLoaded(*source)) {

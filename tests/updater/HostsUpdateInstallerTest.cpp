@@ -165,6 +165,20 @@ TEST_F(HostsUpdateInstallerTest, MergeKeepsTheUsersLinesAndWritesTheSystemsForm)
 }
 
 
+// While the hosts file is switched off, its entries wait in the disabled file: an install goes
+// there and never into the placeholder the system reads.
+TEST_F(HostsUpdateInstallerTest, ADisabledHostsFileIsUpdatedWhereItWaits) {
+    WriteHosts("127.0.0.1 localhost\n# mine\n");
+    THostsFileManager hostsFile(Platform);
+    std::error_code error;
+    ASSERT_TRUE(hostsFile.SetState(hfsDisabled, error)) << error.message();
+    const std::string placeholder = Hosts();
+    AddSource("A", "0.0.0.0 a.example\n");
+    EXPECT_EQ(Install().back(), "end");
+    EXPECT_EQ(Hosts(), placeholder);
+    EXPECT_EQ(ReadFileBytes(hostsFile.DisabledHostsFilePath()), "127.0.0.1 localhost\n::1 localhost\n# mine\n0.0.0.0 a.example\n");
+}
+
 TEST_F(HostsUpdateInstallerTest, ReplaceRebuildsFromTheSelectedSourcesAndKeepsTheSystemsLines) {
     Policy->Machine = "TestBox";  // as the system spells it; host names are kept in lower case
     WriteHosts("127.0.0.1 localhost\n127.0.1.1 testbox\n::1 localhost ip6-localhost ip6-loopback\n0.0.0.0 mine.example\n");
