@@ -14,8 +14,6 @@
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/ExclusionMatcher.h"
 #include "exclusion/HostsExclusion.h"
-#include "lib/archive/FileType.h"
-#include "lib/archive/HostsMember.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
 #include "settings/HostsChangeFlush.h"
@@ -63,28 +61,6 @@ std::vector<std::string_view> NamesFrom(const THostsLine* first) {
         for (const THostName* name : line->HostNames()) names.push_back(name->GetHost());
     }
     return names;
-}
-
-// A source file as the merge engine takes it: a text by its path, an archive's hosts member as
-// bytes; false for what the model's loader refuses too (encrypted files, a damaged archive, a
-// member over the size limit, none at all).
-bool SourceMergeInput(const TUpdateSource& source, std::int64_t maxSize, THostsMergeInput& input) {
-    const std::string& file = source.FileName();
-    const TFileType type = DetectFileType(std::filesystem::path(file));
-    if (type == TFileType::ftText) {
-        input.Path = file;
-        return true;
-    }
-    if (type != TFileType::ftZip && type != TFileType::ft7zip) return false;
-    const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(maxSize)};
-    const THostsMemberExtraction extraction = ExtractHostsMember(
-        file, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits,
-        [&](std::string_view APiece) {
-            input.Bytes.append(APiece);
-            return true;
-        },
-        {}, source.HostsFileCompressedName());
-    return extraction.Succeeded();
 }
 
 }  // namespace
@@ -267,7 +243,10 @@ class THostsUpdateInstaller::TRun {
             const TUpdateSource& source = *item;
             if (!TakesPart(source) || !FileExists(source.FileName())) continue;
             THostsMergeInput input{.Filters = FiltersOf(source), .MaxLineLength = kMaxSourceLineLength};
-            if (!WithinSizeLimit(source) || !SourceMergeInput(source, FOwner.FGlobalSettings.MaxListSize(), input)) {
+            const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(FOwner.FGlobalSettings.MaxListSize())};
+            std::string error;
+            if (!WithinSizeLimit(source) ||
+                !SourceMergeInput(source.FileName(), source.HostsFileCompressedName(), limits, input, error)) {
                 FSourceLists[&source] = kNotRead;
                 continue;
             }
