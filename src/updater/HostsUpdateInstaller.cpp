@@ -267,15 +267,20 @@ class THostsUpdateInstaller::TRun {
         std::vector<const TUpdateSource*> sources(FLists.size());
         for (const auto& [source, list] : FSourceLists)
             if (list != kNotRead) sources[list] = source;
-        const auto sort = [&](std::size_t parity) {
-            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2) {
+        // Sorting and reading are tasks of their own, so that an odd number of lists still
+        // shares out evenly.
+        const std::size_t tasks = 2 * (FLists.size() - firstSource);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t task; (task = next.fetch_add(1)) < tasks;) {
+                const std::size_t i = firstSource + task / 2;
                 if (!FLists[i].Failure().empty()) continue;
-                FSortedNames[i] = TSortedNames(FLists[i].Names());
-                FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
+                if (task % 2 == 0) FSortedNames[i] = TSortedNames(FLists[i].Names());
+                else FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
             }
         };
-        std::jthread helper(sort, 1);
-        sort(0);
+        std::jthread helper(work);
+        work();
     }
 
     // False when a replacement must stop because a source shrank.
