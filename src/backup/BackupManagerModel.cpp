@@ -280,7 +280,9 @@ void TBackupManagerModel::RunPostRestoreSteps() {
         FFlushTask = std::make_unique<TTask>(FDispatcher, std::make_unique<TDnsFlushWorker>(flusher),
                                              TTaskHandlers{{}, [](const TTaskEnd&) {}});
     }
-    if (FUpdaterLink) RestoreUpdaterInfo(*FUpdaterLink, *FPreview);
+    if (FUpdaterLink) {
+        RestoreUpdaterInfo(*FUpdaterLink, FPreview->UpdaterInfo ? FPreview->UpdaterInfo->ReadAll() : std::nullopt);
+    }
     if (FOptions.EnableCountOnStart) FHostsFileManager->NotifyHostsFileChange(this);
 }
 

@@ -144,7 +144,7 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (!restore.Parsed) return Fail(AContext, file, "its hosts text is empty or does not read to its end");
     if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
     // The sources installed in the restored file count as installed again, and no others.
-    if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), *restore.Preview)) {
+    if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), restore.UpdaterInfo)) {
         AContext.Err << "lodestarctl: warning: the installed sources could not be recorded in update.cfg\n";
     }
     if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcRestored))
