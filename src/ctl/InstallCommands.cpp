@@ -11,6 +11,7 @@
 
 #include "core/HostsFileReader.h"
 #include "ctl/CtlCommand.h"
+#include "ctl/CtlUpdateFailure.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/TextUtils.h"
 #include "settings/DataFolderOptions.h"
@@ -46,18 +47,6 @@ class TCycleLock {
     int FFd = -1;
     bool FLocked = false;
 };
-
-std::string CycleFailure(const TReportUpdateFailure& AReport) {
-    switch (AReport.ErrorClass) {
-        case uecTimeout: return "timed out";
-        case uecFileNotFound: return "file not found";
-        case uecHttpStatus:
-            return AReport.ErrorCode == 200 ? "the answer could not be used" : "the server answered " + std::to_string(AReport.ErrorCode);
-        case uecTempFile: return "the download file could not be created";
-        case uecNoAnswer: return "no answer (network error " + std::to_string(AReport.ErrorCode) + ")";
-        default: return "no usable answer";
-    }
-}
 
 struct TUpdateArguments {
     bool CheckOnly = false;
@@ -125,7 +114,7 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     auto cycle = std::make_shared<TUpdateManagerObserver>();
     const auto failed = [&](TUpdateManager& AManager, const TReportUpdateFailure& AReport) {
         if (const TUpdateSource* source = AManager.FindUpdate(AReport.UpdateSource))
-            outcome[source] = "failed: " + CycleFailure(AReport);
+            outcome[source] = "failed: " + CtlUpdateFailureText(AReport);
     };
     cycle->OnCheckError = failed;
     cycle->OnDownloadError = failed;

@@ -6,6 +6,7 @@
 
 #include "ctl/CtlCommand.h"
 #include "ctl/CtlStopSignals.h"
+#include "ctl/CtlUpdateFailure.h"
 #include "ctl/LodestarCtl.h"
 #include "lib/base/AtomicFile.h"
 #include "lib/net/UrlComponents.h"
@@ -160,20 +161,6 @@ int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     return Save(manager, AContext.Err);
 }
 
-std::string Reason(const TReportUpdateFailure& AReport) {
-    switch (AReport.ErrorClass) {
-        case uecNone: return "cancelled, or no usable answer";
-        case uecTimeout: return "timed out";
-        case uecFileNotFound: return "file not found";
-        case uecNotSupported: return "not supported";
-        case uecHttpStatus:
-            return AReport.ErrorCode == 200 ? "the answer could not be used (no Last-Modified or ETag, cut short, or too large)"
-                                            : "the server answered " + std::to_string(AReport.ErrorCode);
-        case uecTempFile: return "the download file could not be created";
-        default: return "no answer (network error " + std::to_string(AReport.ErrorCode) + ")";
-    }
-}
-
 int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::vector<std::string> words = AContext.Words;
     TDataFolderOptions folders;
@@ -196,7 +183,7 @@ int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     auto observer = std::make_shared<TUpdateManagerObserver>();
     const auto reportFailure = [&](TUpdateManager& AManager, const TReportUpdateFailure& AReport) {
         if (const TUpdateSource* source = AManager.FindUpdate(AReport.UpdateSource))
-            AContext.Err << "lodestarctl check: " << source->Name() << ": " << Reason(AReport) << '\n';
+            AContext.Err << "lodestarctl check: " << source->Name() << ": " << CtlUpdateFailureText(AReport) << '\n';
     };
     observer->OnCheckError = reportFailure;
     observer->OnDownloadStarted = [&](TUpdateManager&, TUpdateSource&) { ++downloadsTried; };
