@@ -28,10 +28,9 @@ TBackupReadResult UnclassifiedReason(const std::string& AFile) {
     const bool zip = DetectFileType(fd) == TFileType::ftZip;
     close(fd);
     const std::string name = std::filesystem::path(AFile).filename().string();
-    const std::string_view extension = kCompressedBackupExtension;
     const bool backupName = ParseBackupName(name).has_value() ||
-                            (name.size() > extension.size() &&
-                             EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()), extension));
+                            (name.size() > kCompressedBackupExtension.size() &&
+                             EndsWithIgnoringAsciiCase(name, kCompressedBackupExtension));
     if (zip || backupName) {
         return TBackupReadResult::brrDamaged;
     }
