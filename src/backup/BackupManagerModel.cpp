@@ -261,9 +261,8 @@ bool TBackupManagerModel::Restore() {
     if (!FPrompts.ConfirmRestore()) return false;
     for (;;) {
         std::error_code error;
-        if (RestorePreview(FManager->Context().Platform, *FPreview, FHostsFile->HostsFile(), error) == hfwrSuccess) {
+        if (HostsFileReplaced(RestorePreview(FManager->Context().Platform, *FPreview, FHostsFile->HostsFile(), error)))
             break;
-        }
         if (!FPrompts.AskRetry(RetryAction())) return false;
     }
     RunPostRestoreSteps();

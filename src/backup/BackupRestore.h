@@ -33,7 +33,7 @@ struct TBackupFileRestore {
     std::error_code Error;                     // of the write
     std::int64_t Hostnames = 0;                // of the enabled entries, as the name counter counts
     std::optional<std::string> UpdaterInfo;    // the stored updater information, when there is one
-    bool Restored() const { return Write == hfwrSuccess; }
+    bool Restored() const { return HostsFileReplaced(Write); }
 };
 TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,
                                      const std::string& AHostsFile);

@@ -164,23 +164,26 @@ TFileType TEncryptedBackupFileReader::DecryptData(const TArchiveSink& ASink, std
     constexpr std::size_t kStep = 64 * 1024;  // whole blocks; the tail comes last
     TFileDecipherer decipherer(unlocked->Cipher);
     std::vector<char> cipherText(kStep);
-    std::vector<std::uint8_t> plain(kStep);
-    std::string head;
+    // Wiped however the deciphering ends.
+    TWipedBytes plain(kStep);
+    TWipedBytes head(kFileTypeHeadSize);
+    std::size_t headSize = 0;
     for (std::uint64_t done = 0; done < size;) {
         if (AStop.stop_requested()) return TFileType::ftError;
         const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, size - done));
         const bool last = done + length == size;
         if (!ReadAt(FFd, FHeader->DataOffset + done, cipherText.data(), length) ||
-            !decipherer.Decipher(std::string_view(cipherText.data(), length), last, plain.data())) {
+            !decipherer.Decipher(std::string_view(cipherText.data(), length), last, plain.Bytes.data())) {
             return TFileType::ftError;
         }
-        const std::string_view piece(reinterpret_cast<const char*>(plain.data()), length);
-        if (head.size() < kFileTypeHeadSize) head.append(piece.substr(0, kFileTypeHeadSize - head.size()));
+        const std::string_view piece(reinterpret_cast<const char*>(plain.Bytes.data()), length);
+        const std::size_t headPart = std::min(piece.size(), kFileTypeHeadSize - headSize);
+        std::memcpy(head.Bytes.data() + headSize, piece.data(), headPart);
+        headSize += headPart;
         if (!ASink(piece)) return TFileType::ftError;
         done += length;
     }
-    OPENSSL_cleanse(plain.data(), plain.size());
-    return DetectFileType(head, size);
+    return DetectFileType(std::string_view(reinterpret_cast<const char*>(head.Bytes.data()), headSize), size);
 }
 
 }  // namespace lodestar

@@ -103,8 +103,8 @@ void SortByKey(std::vector<TSortEntry>& entries) {
 // are put in their final order by ForEachGroup.
 std::vector<TSortEntry> NamesByHash(const THostsItemList& list) {
     std::vector<TSortEntry> entries;
-    entries.reserve(static_cast<std::size_t>(list.CountItems()));  // blocklists hold about one name a line
-    AdviseHugePages(entries.data(), entries.capacity() * sizeof(TSortEntry));
+    // Blocklists hold about one name a line.
+    ReserveWithHugePages(entries, static_cast<std::size_t>(list.CountItems()));
     std::uint32_t position = 0;
     for (const THostsLine* line : list) {
         for (THostName* name : line->HostNames()) entries.push_back({SortKey(name->GetHashCode(), position++), name});

@@ -27,6 +27,11 @@ enum THostsFileWriterResult : std::uint8_t {
     hfwrLinkNotFollowed,         // a symbolic link that leads to no regular file; nothing changed
 };
 
+// The file holds the new text: what follows a save (flushing, recording) follows these too.
+inline bool HostsFileReplaced(THostsFileWriterResult AResult) {
+    return AResult == hfwrSuccess || AResult == hfwrBackupNotKept;
+}
+
 class IHostsFileWriter {
   public:
     virtual ~IHostsFileWriter() = default;

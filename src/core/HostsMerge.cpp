@@ -14,6 +14,7 @@
 #include "core/HostName.h"
 #include "core/HostsDuplicates.h"
 #include "core/HostsMergeSource.h"
+#include "lib/base/DistinctEstimate.h"
 #include "lib/base/HugePages.h"
 #include "lib/base/MurmurHash2.h"
 #include "lib/base/TextUtils.h"
@@ -126,33 +127,27 @@ enum TNameState : std::uint8_t {
     nsExcluded = 4,  // a rule names it
 };
 
-// Memory filled once and wholly: huge pages spare a fault per small page.
-template <class T>
-std::unique_ptr<T[]> LargeArray(std::size_t count, const T& value) {
-    std::unique_ptr<T[]> array(new T[count]);
-    AdviseHugePages(array.get(), count * sizeof(T));
-    std::fill(array.get(), array.get() + count, value);
-    return array;
-}
-
 // The distinct names in two halves by one bit of their hash, each judged by its own thread: a
 // name's occurrences all fall into one half, and each half still sees them in reading order.
 class TNameTable {
   public:
     static constexpr std::size_t kHalves = 2;
 
+    // Sized by the distinct names, which lists that overlap (and the current file, which holds
+    // most names of the lists again) bring far fewer of than names: a smaller table is filled
+    // faster and misses the cache less.
     explicit TNameTable(std::vector<TParsedSource>& sources) : FSources(sources) {
+        TDistinctEstimate distinct;
         for (const TParsedSource& source : sources) {
             FBases.push_back(static_cast<std::uint32_t>(FTotal));
             FTotal += source.Names.size();
+            distinct.Merge(source.DistinctNames);
         }
-        FCapacity = 16;
-        while (FCapacity < (FTotal + FTotal / 2) / kHalves) FCapacity *= 2;
-        // Each half is filled by the thread that judges it: filling fresh memory is most of the cost.
-        for (auto& half : FSlots) {
-            half.reset(new TSlot[FCapacity]);
-            AdviseHugePages(half.get(), FCapacity * sizeof(TSlot));
-        }
+        // With an eighth more for the estimate's error; a half that outgrows it is judged again.
+        const std::size_t perHalf = std::min(FTotal, distinct.Count() + distinct.Count() / 8) / kHalves;
+        std::size_t capacity = kLeastCapacity;
+        while (capacity < perHalf + perHalf / 2) capacity *= 2;
+        for (std::size_t& half : FCapacity) half = capacity;
     }
 
     std::size_t Total() const { return FTotal; }
@@ -167,33 +162,44 @@ class TNameTable {
     // Calls visit(slot) for every distinct name of one half.
     template <class TVisit>
     void ForEachSlot(std::size_t half, const TVisit& visit) const {
-        for (std::size_t i = 0; i < FCapacity; ++i)
+        for (std::size_t i = 0; i < FCapacity[half]; ++i)
             if (!FSlots[half][i].Empty()) visit(FSlots[half][i]);
     }
 
     // Walks the names of one half in reading order; each family keeps its best-ranked
-    // occurrence, the earliest among equals.
+    // occurrence, the earliest among equals. The half is made and filled by the thread that
+    // judges it: filling fresh memory is much of the cost.
     void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
-        std::fill_n(FSlots[half].get(), FCapacity, TSlot{0, {0, 0}, {kNone, kNone}});
+        for (;; FCapacity[half] *= 2) {
+            FSlots[half] = THugeVector<TSlot>(FCapacity[half], TSlot{0, {0, 0}, {kNone, kNone}});
+            FFilled[half] = 0;
+            if (TryJudge(half, addresses)) return;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kLeastCapacity = 64;
+
+    // False when the half filled over three quarters of its slots, and the judging stopped.
+    bool TryJudge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
         TBatch batch;
         for (std::size_t s = 0; s < FSources.size(); ++s) {
-            const std::vector<TName>& names = FSources[s].Names;
+            const THugeVector<TName>& names = FSources[s].Names;
             for (const TLine& line : FSources[s].Lines) {
                 if (line.NameCount == 0) continue;
                 const TMergedAddress& address = addresses[line.Address];
                 const auto family = static_cast<std::uint8_t>(address.Parsed.IsIPv6() ? 1 : 0);
                 for (std::uint32_t k = line.FirstName; k < line.FirstName + line.NameCount; ++k) {
                     if (HalfOf(names[k]) != half) continue;
-                    __builtin_prefetch(&FSlots[half][SlotIndex(names[k])]);
+                    __builtin_prefetch(&FSlots[half][SlotIndex(half, names[k])]);
                     batch.Names[batch.Count++] = {&names[k], FBases[s] + k, family, address.Rank};
-                    if (batch.Count == batch.Names.size()) Settle(half, batch);
+                    if (batch.Count == batch.Names.size() && !Settle(half, batch)) return false;
                 }
             }
         }
-        Settle(half, batch);
+        return Settle(half, batch);
     }
 
-  private:
     // Names of one half whose slots are being fetched.
     struct TBatch {
         struct TPending {
@@ -207,14 +213,14 @@ class TNameTable {
     };
 
     static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
-    std::size_t SlotIndex(const TName& name) const { return name.Hash & (FCapacity - 1); }
+    std::size_t SlotIndex(std::size_t half, const TName& name) const { return name.Hash & (FCapacity[half] - 1); }
     static std::uint16_t TagOf(const TName& name) { return static_cast<std::uint16_t>(name.Hash >> 15); }
 
     // A table this large misses the cache on every name, and a name seen before misses twice
     // more: on the record of the name its slot holds, and on that name's text. Taken a batch at
     // a time, the slots, then the records, then the texts are all asked for before any is
     // needed, so that the waits of a batch overlap.
-    void Settle(std::size_t half, TBatch& batch) {
+    bool Settle(std::size_t half, TBatch& batch) {
         for (std::size_t i = 0; i < batch.Count; ++i)
             if (const TName* held = Held(half, *batch.Names[i].Name)) __builtin_prefetch(held);
         for (std::size_t i = 0; i < batch.Count; ++i)
@@ -226,24 +232,27 @@ class TNameTable {
                 slot.Best[family] = index;
                 slot.Rank[family] = rank;
             }
+            if (FFilled[half] > FCapacity[half] / 4 * 3) return false;
         }
         batch.Count = 0;
+        return true;
     }
 
     // The name held by the first slot that `name` probes, when their tags agree: most likely
     // the one it is compared with.
     const TName* Held(std::size_t half, const TName& name) const {
-        const TSlot& slot = FSlots[half][SlotIndex(name)];
+        const TSlot& slot = FSlots[half][SlotIndex(half, name)];
         if (slot.Empty() || slot.Tag != TagOf(name)) return nullptr;
         return &Name(slot.Any());
     }
 
     std::size_t Find(std::size_t half, const TName& name) {
         const std::uint16_t tag = TagOf(name);
-        for (std::size_t i = SlotIndex(name);; i = (i + 1) & (FCapacity - 1)) {
+        for (std::size_t i = SlotIndex(half, name);; i = (i + 1) & (FCapacity[half] - 1)) {
             TSlot& slot = FSlots[half][i];
             if (slot.Empty()) {
                 slot.Tag = tag;
+                ++FFilled[half];
                 return i;
             }
             if (slot.Tag != tag) continue;
@@ -255,18 +264,19 @@ class TNameTable {
     std::vector<TParsedSource>& FSources;
     std::vector<std::uint32_t> FBases;
     std::size_t FTotal = 0;
-    std::size_t FCapacity = 0;  // of each half
-    std::unique_ptr<TSlot[]> FSlots[kHalves];
+    std::size_t FCapacity[kHalves] = {};
+    std::size_t FFilled[kHalves] = {};
+    THugeVector<TSlot> FSlots[kHalves];
 };
 
 // Judges the names and marks the occurrences kept and, when rules are given, those the rules
 // name: each distinct name is tested once, on two threads, in reading order (the names lie in the
 // lists' buffers in that order; in the table's order every test would wait for memory). Fills
 // the counts of `result`.
-std::unique_ptr<std::uint8_t[]> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
+THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
                                            const std::vector<TMergedAddress>& addresses,
                                            const THostsMergeExclusion& excluded, THostsMergeResult& result) {
-    auto states = LargeArray<std::uint8_t>(table.Total(), 0);
+    THugeVector<std::uint8_t> states(table.Total(), 0);
     std::size_t kept[TNameTable::kHalves] = {};
     OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
         table.Judge(half, addresses);
@@ -288,7 +298,7 @@ std::unique_ptr<std::uint8_t[]> JudgeNames(TNameTable& table, const std::vector<
         for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
     OnTwoThreads(pieces.size(), [&](std::size_t p) {
         const auto [s, first] = pieces[p];
-        const std::vector<TName>& names = sources[s].Names;
+        const THugeVector<TName>& names = sources[s].Names;
         const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
         for (std::uint32_t k = first; k < last; ++k) {
             std::uint8_t& state = states[table.Base(s) + k];
@@ -313,8 +323,7 @@ std::unique_ptr<std::uint8_t[]> JudgeNames(TNameTable& table, const std::vector<
 class TTextBuilder {
   public:
     TTextBuilder(const std::vector<TMergedAddress>& addresses, std::size_t expected) : FAddresses(addresses) {
-        FText.reserve(expected);
-        AdviseHugePages(FText.data(), FText.capacity());
+        ReserveWithHugePages(FText, expected);
     }
 
     void Line(const TLine& line, const TParsedSource& source, const std::vector<std::uint32_t>& names) {
@@ -440,7 +449,7 @@ class TMergeWriter {
     template <class TVisit>
     void ForEachLine(const TVisit& visit) {
         for (std::uint32_t s = 0; s < FSources.size(); ++s) {
-            const std::vector<TLine>& lines = FSources[s].Lines;
+            const THugeVector<TLine>& lines = FSources[s].Lines;
             for (std::uint32_t l = 0; l < lines.size(); ++l) {
                 Survivors(s, lines[l]);
                 visit(s, l);
@@ -510,8 +519,8 @@ const std::string& THostsMergeList::Failure() const {
     return FSource->Failure;
 }
 
-std::vector<std::string_view> THostsMergeList::Names() const {
-    std::vector<std::string_view> names;
+THugeVector<std::string_view> THostsMergeList::Names() const {
+    THugeVector<std::string_view> names;
     names.reserve(FSource->Names.size());
     for (const TName& name : FSource->Names) names.push_back(name.View());
     return names;
@@ -538,7 +547,7 @@ THostsMergeResult MergeHostsLists(std::vector<THostsMergeList> ALists, const THo
     MergeAddresses(sources, AOptions, addresses);
     TNameTable table(sources);
     const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
-    result.Text = TMergeWriter(sources, addresses.List(), table, states.get(), AOptions, expected).Write(result);
+    result.Text = TMergeWriter(sources, addresses.List(), table, states.data(), AOptions, expected).Write(result);
     return result;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base/HugePages.h"
+
 namespace lodestar {
 
 // The import filters of the reader in import mode; localhost names are never imported.
@@ -94,7 +96,7 @@ class THostsMergeList {
     const std::string& Failure() const;
     // The host names it brings (after the repair), lower case, in its order; they point into the
     // list and last as long as it.
-    std::vector<std::string_view> Names() const;
+    THugeVector<std::string_view> Names() const;
 
   private:
     friend std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>&, const THostsMergeOptions&);

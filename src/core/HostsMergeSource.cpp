@@ -45,8 +45,7 @@ bool IsBlankBytes(const char* text, std::size_t length) {
 // The whole file in one buffer, read (never mapped: a file truncated under a map is a SIGBUS)
 // into memory that huge pages back, since touching a million fresh small pages costs more than
 // reading. The size is the one the file had when it was opened.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, std::size_t& size,
-                   std::string& failure) {
+bool ReadWholeFile(const std::string& path, THugeVector<char>& buffer, std::size_t& size, std::string& failure) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         failure = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : std::strerror(errno);
@@ -57,10 +56,9 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, std
     if (!ok) failure = "not a regular file";
     if (ok) {
         size = static_cast<std::size_t>(status.st_size);
-        buffer.reset(new char[size + 1]);
-        AdviseHugePages(buffer.get(), size + 1);
+        buffer.resize(size + 1);
         for (std::size_t done = 0; ok && done < size;) {
-            const ssize_t got = pread(fd, buffer.get() + done, size - done, static_cast<off_t>(done));
+            const ssize_t got = pread(fd, buffer.data() + done, size - done, static_cast<off_t>(done));
             if (got < 0 && errno == EINTR) continue;
             ok = got > 0;
             if (ok) done += static_cast<std::size_t>(got);
@@ -216,8 +214,9 @@ class TSourceParser {
     std::uint32_t NameCount() const { return static_cast<std::uint32_t>(FSource.Names.size()); }
 
     void AddName(std::string_view name) {
-        FSource.Names.push_back({name.data(), static_cast<std::uint32_t>(name.size()),
-                                 MurmurHash2(name.data(), name.size())});
+        const std::uint32_t hash = MurmurHash2(name.data(), name.size());
+        FSource.Names.push_back({name.data(), static_cast<std::uint32_t>(name.size()), hash});
+        FSource.DistinctNames.Add(hash);
     }
 
     void AddLine(std::string_view comment, std::uint32_t address, bool isComment, std::uint32_t firstName) {
@@ -268,12 +267,6 @@ class TSourceParser {
     THostsFileImportReader FReader{&FScratch};
 };
 
-template <class T>
-void ReserveLarge(std::vector<T>& items, std::size_t count) {
-    items.reserve(count);
-    AdviseHugePages(items.data(), count * sizeof(T));
-}
-
 constexpr const char* kLineTooLong = "a line too long for a hosts list";
 
 // Text in UTF-8 (marked or well formed) is parsed where it lies; any other encoding is decoded
@@ -323,7 +316,7 @@ void ParseText(char* bytes, std::size_t size, std::size_t maxLine, TSourceParser
 }
 
 // Moves line `from` to just before (or after) line `to`, as the import reader places a line.
-void MoveLine(std::vector<TLine>& lines, std::size_t from, std::size_t to, bool after) {
+void MoveLine(THugeVector<TLine>& lines, std::size_t from, std::size_t to, bool after) {
     const auto at = lines.begin() + static_cast<std::ptrdiff_t>(to + (after ? 1 : 0));
     const auto line = lines.begin() + static_cast<std::ptrdiff_t>(from);
     std::rotate(at, line, line + 1);
@@ -332,7 +325,7 @@ void MoveLine(std::vector<TLine>& lines, std::size_t from, std::size_t to, bool 
 // The import reader's placement over a list read as it stands: the first localhost entry of each
 // family goes before the first entry (IPv6 after the IPv4 one, where that came first).
 void PlaceLocalhostEntries(TParsedSource& source) {
-    std::vector<TLine>& lines = source.Lines;
+    THugeVector<TLine>& lines = source.Lines;
     std::size_t first = SIZE_MAX;
     bool ipv4 = false, ipv6 = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -366,16 +359,15 @@ void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOpti
     std::size_t size = 0;
     if (AInput.Path.empty()) {
         size = AInput.Bytes.size();
-        ASource.Buffer.reset(new char[size + 1]);
-        std::memcpy(ASource.Buffer.get(), AInput.Bytes.data(), size);
+        ASource.Buffer.assign(AInput.Bytes.begin(), AInput.Bytes.end());
     } else if (!ReadWholeFile(AInput.Path, ASource.Buffer, size, ASource.Failure)) {
         return;
     }
     // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
-    ReserveLarge(ASource.Lines, size / 16);
-    ReserveLarge(ASource.Names, size / 16);
+    ASource.Lines.reserve(size / 16);
+    ASource.Names.reserve(size / 16);
     TSourceParser parser(AInput, AOptions, ASource);
-    ParseText(ASource.Buffer.get(), size, AInput.MaxLineLength, parser, ASource);
+    ParseText(ASource.Buffer.data(), size, AInput.MaxLineLength, parser, ASource);
     if (AInput.AsItStands && ASource.Failure.empty()) PlaceLocalhostEntries(ASource);
 }
 

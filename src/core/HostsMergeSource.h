@@ -12,6 +12,8 @@
 
 #include "core/HostsIP.h"
 #include "core/HostsMerge.h"
+#include "lib/base/DistinctEstimate.h"
+#include "lib/base/HugePages.h"
 
 namespace lodestar::merge {
 
@@ -53,12 +55,13 @@ struct TAddress {
 struct TParsedSource {
     std::string Failure;  // empty when the whole text was read
     bool AsItStands = false;
-    std::vector<TLine> Lines;
-    std::vector<TName> Names;
+    THugeVector<TLine> Lines;
+    THugeVector<TName> Names;
     std::vector<TAddress> Addresses;
+    TDistinctEstimate DistinctNames;  // sizes the table that finds the duplicates
 
     // What the records point into.
-    std::unique_ptr<char[]> Buffer;
+    THugeVector<char> Buffer;
     std::deque<std::string> Texts;  // a text decoded from another encoding, and the model's lines
 };
 

@@ -19,8 +19,7 @@ std::error_code ReadWholeFile(const std::string& path, std::string& bytes) {
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
-    bytes.reserve(length);
-    AdviseHugePages(bytes.data(), bytes.capacity());
+    ReserveWithHugePages(bytes, length);
     bytes.resize(length);
     // A file that grows meanwhile is copied as far as it was seen; one that shrinks fails.
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {

@@ -6,6 +6,7 @@
 #include "backup/BackupNames.h"
 #include "backup/BackupRestore.h"
 #include "ctl/CtlCommand.h"
+#include "ctl/CtlHostsFile.h"
 #include "ctl/LodestarCtl.h"
 #include "settings/DataFolderOptions.h"
 #include "settings/HostsChangeFlush.h"
@@ -143,6 +144,7 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));
     if (!restore.Parsed) return Fail(AContext, file, "its hosts text is empty or does not read to its end");
     if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
+    if (restore.Write == hfwrBackupNotKept) WarnBackupNotKept(hostsFile, restore.Error, AContext.Err);
     // The sources installed in the restored file count as installed again, and no others.
     if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), restore.UpdaterInfo)) {
         AContext.Err << "lodestarctl: warning: the installed sources could not be recorded in update.cfg\n";

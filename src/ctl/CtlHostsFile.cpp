@@ -23,13 +23,8 @@ bool IsEnabledHostsFile(const std::string& AFile, const TPlatform& APlatform) {
 // After a failure: why, and who holds the file open. True for a save that succeeded.
 bool FinishSave(const std::string& file, THostsFileWriterResult result, std::error_code cause,
                 const TPlatform& platform, std::ostream& err) {
-    if (result == hfwrBackupNotKept) {
-        err << kProgram << "warning: " << file << ": saved, but the previous text could not be kept as " << file
-            << kBackupFileSuffix;
-        if (cause) err << " (" << cause.message() << ")";
-        err << '\n';
-    }
-    if (result == hfwrSuccess || result == hfwrBackupNotKept) {
+    if (result == hfwrBackupNotKept) WarnBackupNotKept(file, cause, err);
+    if (HostsFileReplaced(result)) {
         if (platform.DnsCacheFlusher && IsEnabledHostsFile(file, platform))
             for (const std::string& line : platform.DnsCacheFlusher->FlushDnsCaches(false).Lines())
                 err << kProgram << line << '\n';
@@ -48,6 +43,13 @@ bool FinishSave(const std::string& file, THostsFileWriterResult result, std::err
 }
 
 }  // namespace
+
+void WarnBackupNotKept(const std::string& AFile, std::error_code ACause, std::ostream& err) {
+    err << kProgram << "warning: " << AFile << ": saved, but the previous text could not be kept as " << AFile
+        << kBackupFileSuffix;
+    if (ACause) err << " (" << ACause.message() << ")";
+    err << '\n';
+}
 
 bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TPlatform& APlatform,
                       std::ostream& err) {

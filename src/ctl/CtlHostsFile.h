@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/HostsItemList.h"
 #include "platform/Platform.h"
@@ -21,6 +22,9 @@ bool LoadCtlHostsFile(const std::string& AFile, THostsItemList& AHosts, const TP
 // caches are flushed and their outcome told on `err`.
 bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bool ABackup,
                       const TPlatform& APlatform, std::ostream& err);
+
+// The warning for a save that replaced AFile but could not keep its previous text as FILE.bak.
+void WarnBackupNotKept(const std::string& AFile, std::error_code ACause, std::ostream& err);
 
 // The same for a whole file's bytes built elsewhere.
 bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,

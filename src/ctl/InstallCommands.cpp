@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "core/HostsFileReader.h"
 #include "ctl/CtlCommand.h"
@@ -33,7 +34,12 @@ class TCycleLock {
         std::error_code error;
         std::filesystem::create_directories(AFolder, error);
         FFd = ::open((AFolder + "update.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        FLocked = FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (FFd < 0) {
+            FError = std::error_code(errno, std::generic_category());
+            return;
+        }
+        FLocked = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+        if (!FLocked && errno != EWOULDBLOCK) FError = std::error_code(errno, std::generic_category());
     }
     ~TCycleLock() {
         if (FFd >= 0) ::close(FFd);
@@ -42,10 +48,13 @@ class TCycleLock {
     TCycleLock& operator=(const TCycleLock&) = delete;
 
     bool Locked() const { return FLocked; }
+    // Why the lock could not even be tried; none when another process holds it.
+    std::error_code Error() const { return FError; }
 
   private:
     int FFd = -1;
     bool FLocked = false;
+    std::error_code FError;
 };
 
 struct TUpdateArguments {
@@ -79,11 +88,6 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         AContext.Err << program << hostsFile << ": " << InstallErrorText(kInstallHostsNotWritable) << '\n';
         return cecInputOutput;
     }
-    const TCycleLock lock(factory->Folders().SharedData);
-    if (!lock.Locked()) {
-        AContext.Err << program << "another update runs on " << factory->Folders().SharedData << '\n';
-        return cecInputOutput;
-    }
     const auto dispatcher = std::make_shared<TQueueDispatcher>();
     THostsUpdateInstaller& installer = GetHostsUpdateInstaller(
         *factory, {.Dispatcher = dispatcher, .Prompt = std::make_shared<TCommandConfirmation>()});
@@ -94,6 +98,16 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     }
     if (!arguments.CheckOnly && manager.UserMode()) {
         AContext.Err << program << "the shared update data may not be changed here (user mode)\n";
+        return cecInputOutput;
+    }
+    // In user mode nothing shared is written, so no lock is needed (and the folder may not
+    // even allow one).
+    std::optional<TCycleLock> lock;
+    if (!manager.UserMode() && !lock.emplace(factory->Folders().SharedData).Locked()) {
+        if (lock->Error())
+            AContext.Err << program << factory->Folders().SharedData << "update.lock: " << lock->Error().message() << '\n';
+        else
+            AContext.Err << program << "another update runs on " << factory->Folders().SharedData << '\n';
         return cecInputOutput;
     }
     // The mode of this run only: a process killed at any moment leaves the configured one.
@@ -111,6 +125,7 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     std::uint32_t installError = 0;
     bool saved = false;
     bool saveFailed = false;
+    bool heldBack = false;
     auto cycle = std::make_shared<TUpdateManagerObserver>();
     const auto failed = [&](TUpdateManager& AManager, const TReportUpdateFailure& AReport) {
         if (const TUpdateSource* source = AManager.FindUpdate(AReport.UpdateSource))
@@ -122,9 +137,8 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     auto install = std::make_shared<TUpdateInstallerObserver>();
     install->OnError = [&](THostsUpdateInstaller&, std::uint32_t ACode) { installError = ACode; };
     install->OnInstallUpdateFailed = [&](THostsUpdateInstaller&, TUpdateSource& ASource, std::uint32_t ACode) {
-        outcome[&ASource] = ACode == kInstallShrunk ? "held back (under half the names of its last install; "
-                                                      "--accept-shrink takes it)"
-                                                    : std::string("failed: ") + InstallErrorText(ACode);
+        if (ACode == kInstallShrunk) heldBack = true;
+        outcome[&ASource] = ACode == kInstallShrunk ? "held back" : std::string("failed: ") + InstallErrorText(ACode);
     };
     install->OnInstallUpdateActionSuccess = [&](THostsUpdateInstaller&, THostsUpdateInstallerAction AAction) {
         if (AAction == uiaSaveToDisk) saved = true;
@@ -168,6 +182,9 @@ int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         }
         AContext.Err << source.Name() << ": " << line << '\n';
     }
+    if (heldBack)
+        AContext.Err << program << "a list with under half the names of its last install is held back; "
+                                   "--accept-shrink takes it\n";
     if (saveFailed || installError == kInstallHostsUnreadable || installError == kInstallHostsNotWritable)
         return cecInputOutput;
     if (anyFailed) return cecSourceFailed;

@@ -171,7 +171,7 @@ class THostsFileImportWorker::TRun {
         THostsFileWriter writer(FJob.Platform, &FList);
         writer.SetCreateBackup(toHostsFile);
         const THostsFileWriterResult result = writer.SaveToFile(target, SystemEncoding(FEncoding));
-        if (result == hfwrSuccess || result == hfwrBackupNotKept) {
+        if (HostsFileReplaced(result)) {
             FContext.Send(himSuccess, THostsFileImportSuccess{target, FList.CountHostnames()});
             return;
         }

@@ -1,6 +1,7 @@
 #include "updater/HostsUpdateInstaller.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -137,6 +138,13 @@ const char* InstallActionText(THostsUpdateInstallerAction AAction) {
 // merge engine follows, the engine reads the current file and the sources and writes the text in
 // one pass; elsewhere the model's list goes through the steps one by one.
 class THostsUpdateInstaller::TRun {
+    // A source loaded in this install, with the names it delivered and those of its last install.
+    struct TLoaded {
+        const TUpdateSource* Source;
+        TSortedNames Names;
+        std::optional<TSortedNames> Previous;
+    };
+
   public:
     TRun(THostsUpdateInstaller& AOwner, TUpdateManager& AManager)
         : FOwner(AOwner),
@@ -276,9 +284,16 @@ class THostsUpdateInstaller::TRun {
     // threads: a million names take a while to sort.
     void SortNames(std::size_t firstSource) {
         FSortedNames.resize(FLists.size());
+        FPreviousNames.resize(FLists.size());
+        std::vector<const TUpdateSource*> sources(FLists.size());
+        for (const auto& [source, list] : FSourceLists)
+            if (list != kNotRead) sources[list] = source;
         const auto sort = [&](std::size_t parity) {
-            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2)
-                if (FLists[i].Failure().empty()) FSortedNames[i] = TSortedNames(FLists[i].Names());
+            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2) {
+                if (!FLists[i].Failure().empty()) continue;
+                FSortedNames[i] = TSortedNames(FLists[i].Names());
+                FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
+            }
         };
         std::jthread helper(sort, 1);
         sort(0);
@@ -346,9 +361,14 @@ class THostsUpdateInstaller::TRun {
     bool Record(const TUpdateSource& source, const THostsLine* last) {
         TLoaded& loaded = FLoaded.emplace_back(TLoaded{&source, {}, {}});
         if (!FRecord) return true;
-        loaded.Names = FEngine ? std::move(FSortedNames[FSourceLists.at(&source)])
-                               : TSortedNames(NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
-        loaded.Previous = FRecord->InstalledNames(source.ID());
+        if (FEngine) {
+            const std::size_t list = FSourceLists.at(&source);
+            loaded.Names = std::move(FSortedNames[list]);
+            loaded.Previous = std::move(FPreviousNames[list]);
+        } else {
+            loaded.Names = TSortedNames(NamesFrom(last ? last->NextLine() : FList.GetFirstLine()));
+            loaded.Previous = FRecord->InstalledNames(source.ID());
+        }
         const auto& accepted = FOwner.FAcceptShrink;
         if (!loaded.Previous || loaded.Names.size() * 2 >= loaded.Previous->size() ||
             std::find(accepted.begin(), accepted.end(), source.ID()) != accepted.end())
@@ -445,7 +465,7 @@ class THostsUpdateInstaller::TRun {
             result = THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
         }
         // Without the backup the file was still replaced: the sources are installed.
-        if (result != hfwrSuccess && result != hfwrBackupNotKept) return false;
+        if (!HostsFileReplaced(result)) return false;
         FManager.LastInstalled().SetNow();
         for (const auto& source : FManager) {
             if (IsLoaded(*source)) {
@@ -466,16 +486,34 @@ class THostsUpdateInstaller::TRun {
     }
 
     void SaveRecord() {
+        static const TSortedNames kNoNames;
         std::vector<TSourceInstallDiff>& diffs = FOwner.FLastInstall;
+        std::vector<const TLoaded*> changed;
         for (const TLoaded& loaded : FLoaded) {
-            TSourceInstallDiff& diff = diffs.emplace_back(DiffNames(loaded.Previous.value_or(TSortedNames{}), loaded.Names));
+            TSourceInstallDiff& diff =
+                diffs.emplace_back(DiffNames(loaded.Previous ? *loaded.Previous : kNoNames, loaded.Names));
             diff.Id = loaded.Source->ID();
             diff.Name = loaded.Source->Name();
-            if (FRecord) FRecord->SaveInstalledNames(diff.Id, loaded.Names);
+            // A list that brought exactly the names of its last install has them recorded already.
+            if (!loaded.Previous || diff.Added > 0 || diff.Removed > 0) changed.push_back(&loaded);
         }
+        if (FRecord) SaveInstalledNames(changed);
         if (FRecord)
             FRecord->AppendHistory(FReplace ? "replace" : "merge", FHostsPath,
                                    StampOfFile(FHostsPath).value_or(THostsFileStamp{}), diffs);
+    }
+
+    // Each file is synced to disk before it replaces the last: several are written at once so
+    // that those waits overlap.
+    void SaveInstalledNames(const std::vector<const TLoaded*>& changed) const {
+        std::atomic<std::size_t> next{0};
+        const auto write = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < changed.size();)
+                FRecord->SaveInstalledNames(changed[i]->Source->ID(), changed[i]->Names);
+        };
+        std::vector<std::jthread> writers;
+        for (std::size_t i = 1; i < std::min<std::size_t>(changed.size(), kRecordWriters); ++i) writers.emplace_back(write);
+        write();
     }
 
     // Only a cache that runs is flushed, and the flush succeeds only when one really was.
@@ -498,19 +536,16 @@ class THostsUpdateInstaller::TRun {
     // The engine's: the lists read (the current file first in a merge), which of them are merged,
     // each source's list, and the options the steps set.
     static constexpr std::size_t kNotRead = SIZE_MAX;
+    static constexpr std::size_t kRecordWriters = 4;
     std::vector<THostsMergeList> FLists;
     std::vector<bool> FTaken;
     std::map<const TUpdateSource*, std::size_t> FSourceLists;
-    std::vector<TSortedNames> FSortedNames;  // by list, where installs are recorded
+    // By list, where installs are recorded: the names it brings and those of its last install.
+    std::vector<TSortedNames> FSortedNames;
+    std::vector<std::optional<TSortedNames>> FPreviousNames;
     THostsMergeOptions FMergeOptions{.DomainLines = false};
     std::unique_ptr<TExclusionMatcher> FMatcher;
-    // The sources loaded in this install, with the names each delivered and those of its last install.
-    struct TLoaded {
-        const TUpdateSource* Source;
-        TSortedNames Names;
-        std::optional<TSortedNames> Previous;
-    };
-    std::vector<TLoaded> FLoaded;
+    std::vector<TLoaded> FLoaded;  // the sources loaded in this install
     std::optional<TInstallRecord> FRecord;
 };
 

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
 #include "lib/base/AtomicFile.h"
 #include "lib/base/FileContent.h"
+#include "lib/base/HugePages.h"
 #include "lib/json/Json.h"
 #include "lib/time/VellDateTime.h"
 
@@ -25,7 +28,7 @@ std::string TInstallRecord::NamesFile(const TGuid& AId) const {
 }
 
 std::optional<TSortedNames> TInstallRecord::InstalledNames(const TGuid& AId) const {
-    const auto text = ReadFileContent(NamesFile(AId));
+    auto text = ReadLargeFileContent(NamesFile(AId));
     if (!text) return std::nullopt;
     return TSortedNames::FromText(std::move(*text));
 }
@@ -111,7 +114,12 @@ struct TKeyedName {
     std::string_view Name;
 
     explicit TKeyedName(std::string_view AName) : Key(0), Name(AName) {
-        for (std::size_t i = 0; i < 8; ++i)
+        if (AName.size() >= sizeof Key) {
+            std::memcpy(&Key, AName.data(), sizeof Key);
+            if constexpr (std::endian::native == std::endian::little) Key = __builtin_bswap64(Key);
+            return;
+        }
+        for (std::size_t i = 0; i < sizeof Key; ++i)
             Key = (Key << 8) | (i < AName.size() ? static_cast<unsigned char>(AName[i]) : 0u);
     }
     bool operator<(const TKeyedName& AOther) const {
@@ -122,28 +130,42 @@ struct TKeyedName {
 
 }  // namespace
 
-TSortedNames::TSortedNames(std::vector<std::string_view> ANames) {
-    std::vector<TKeyedName> keyed(ANames.begin(), ANames.end());
-    ANames = {};
-    std::sort(keyed.begin(), keyed.end());
+TSortedNames::TSortedNames(std::span<const std::string_view> ANames) {
+    // A million names fill tens of megabytes of fresh memory here: huge pages spare most faults.
+    THugeVector<TKeyedName> keyed;
+    keyed.reserve(ANames.size());
     std::size_t size = 0;
-    for (const TKeyedName& name : keyed) size += name.Name.size() + 1;
-    FText.reserve(size);
+    for (const std::string_view name : ANames) {
+        keyed.emplace_back(name);
+        size += name.size() + 1;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    FText.resize(size);
     FEnds.reserve(keyed.size());
+    char* end = FText.data();
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         if (i > 0 && keyed[i].Name == keyed[i - 1].Name) continue;
-        FText += keyed[i].Name;
-        FEnds.push_back(static_cast<std::uint32_t>(FText.size()));
-        FText += '\n';
+        end = std::copy(keyed[i].Name.begin(), keyed[i].Name.end(), end);
+        FEnds.push_back(static_cast<std::uint32_t>(end - FText.data()));
+        *end++ = '\n';
     }
+    FText.resize(static_cast<std::size_t>(end - FText.data()));
 }
 
-TSortedNames TSortedNames::FromText(std::string AText) {
+TSortedNames TSortedNames::FromText(std::string_view AText) {
+    return FromText(THugeVector<char>(AText.begin(), AText.end()));
+}
+
+TSortedNames TSortedNames::FromText(THugeVector<char> AText) {
     TSortedNames names;
     names.FText = std::move(AText);
     if (!names.FText.empty() && names.FText.back() != '\n') names.FText.push_back('\n');
-    for (std::size_t i = 0; i < names.FText.size(); ++i)
-        if (names.FText[i] == '\n') names.FEnds.push_back(static_cast<std::uint32_t>(i));
+    const char* const begin = names.FText.data();
+    const char* const end = begin + names.FText.size();
+    // Names hold some twenty bytes: room that is never touched costs nothing.
+    names.FEnds.reserve(names.FText.size() / 8);
+    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
+        names.FEnds.push_back(static_cast<std::uint32_t>(at - begin));
     return names;
 }
 

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/base/Guid.h"
+#include "lib/base/HugePages.h"
 
 namespace lodestar {
 
@@ -40,18 +42,21 @@ class TSortedNames {
   public:
     TSortedNames() = default;
     // Sorts the names and drops repeats; the texts are copied.
-    explicit TSortedNames(std::vector<std::string_view> ANames);
+    explicit TSortedNames(std::span<const std::string_view> ANames);
+    explicit TSortedNames(const std::vector<std::string_view>& ANames)
+        : TSortedNames(std::span<const std::string_view>(ANames)) {}
     // Names already sorted, a line each (a record file).
-    static TSortedNames FromText(std::string AText);
+    static TSortedNames FromText(THugeVector<char> AText);
+    static TSortedNames FromText(std::string_view AText);
 
     std::size_t size() const { return FEnds.size(); }
     std::string_view operator[](std::size_t AIndex) const;
     bool Contains(std::string_view AName) const;
-    std::string_view Text() const { return FText; }
+    std::string_view Text() const { return {FText.data(), FText.size()}; }
 
   private:
-    std::string FText;
-    std::vector<std::uint32_t> FEnds;  // of each name in FText, its line feed not included
+    THugeVector<char> FText;
+    THugeVector<std::uint32_t> FEnds;  // of each name in FText, its line feed not included
 };
 
 // The stamp of a file now; nothing when it cannot be read.

@@ -241,6 +241,11 @@ TEST_F(BackupManagerModel, RestoringReplacesTheHostsFileAndRunsTheFollowingSteps
     ASSERT_TRUE(FDispatcher->RunUntil([&] { return !F.Flusher->Calls().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(F.Flusher->Calls(), std::vector<bool>{false});
 
+    // A restore that could not keep the previous text has still happened: no retry is offered.
+    F.FileSystem->Inject({.Fault = TFileFault::ffRename, .Path = F.Hosts() + ".old", .Times = 1});
+    EXPECT_TRUE(FModel->Restore());
+    EXPECT_EQ(FPrompts.RetryActions.size(), 1u);
+
     // Refused retries leave the hosts file alone.
     F.FileSystem->Inject({.Fault = TFileFault::ffRename, .Path = F.Hosts() + ".tmp"});
     FPrompts.RetryAnswer = false;

@@ -122,6 +122,20 @@ TEST_F(BackupCommands, RestoreBringsBackTheInstalledSources) {
     EXPECT_EQ(installed(), std::vector<std::string>(8));
 }
 
+// Once the hosts file holds the backup's text, the restore has happened, whatever became of
+// the previous text.
+TEST_F(BackupCommands, ARestoreThatCannotKeepThePreviousTextStillSucceeds) {
+    ASSERT_EQ(Run({"backup"}), cecSuccess) << FErr.str();
+    const std::string backup = FOut.str().substr(0, FOut.str().size() - 1);
+    FFolder.Write("hosts.d/hosts", kHostsB);
+    FFolder.Write("hosts.d/hosts.bak/in-the-way", "");
+    ASSERT_EQ(Run({"restore", backup}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Hosts(), kHostsA);
+    EXPECT_NE(FErr.str().find("warning: " + FFolder.File("hosts.d/hosts") + ": saved, but the previous text"),
+              std::string::npos)
+        << FErr.str();
+}
+
 TEST_F(BackupCommands, WritesToAGivenFileButNeverOverAnother) {
     FixedClock clock(kNow);
     const std::string named = FFolder.File("hosts_01-02-2010_10-20-30.lz.enc");

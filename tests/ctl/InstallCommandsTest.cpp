@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,7 +146,7 @@ TEST_F(InstallCommandsTest, UpdateInstallsWhatChangedAndWhyTellsWhereNamesCameFr
     Serve("/b", "0.0.0.0 b1.example\n", 2);
     run = Run({"update"});
     EXPECT_EQ(run.Code, cecSourceFailed);
-    EXPECT_NE(run.Err.find("Test AAAA1: held back"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Test AAAA1: held back\n"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("Test AAAA2: installed +1 -2\n"), std::string::npos) << run.Err;
     EXPECT_NE(Hosts().find("a9.example"), std::string::npos);
     run = Run({"update", "--accept-shrink", "--mode", "replace"});
@@ -171,6 +172,24 @@ TEST_F(InstallCommandsTest, ExitCodes) {
     const std::size_t requests = FServer.Requests().size();
     std::filesystem::remove_all(FFolder.File("hosts"));
     EXPECT_EQ(Run({"update"}).Code, cecInputOutput);
+    EXPECT_EQ(FServer.Requests().size(), requests);
+    std::filesystem::create_directory(FFolder.File("hosts"));
+    FFolder.Write("hosts/hosts", "127.0.0.1 localhost\n");
+
+    // One cycle at a time, and a lock that cannot be taken says why.
+    {
+        const int held = open(FFolder.File("shared/update.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        const TRun run = Run({"update"});
+        EXPECT_EQ(run.Code, cecInputOutput);
+        EXPECT_NE(run.Err.find("another update runs"), std::string::npos) << run.Err;
+        close(held);
+    }
+    std::filesystem::remove(FFolder.File("shared/update.lock"));
+    std::filesystem::create_directory(FFolder.File("shared/update.lock"));
+    const TRun run = Run({"update"});
+    EXPECT_EQ(run.Code, cecInputOutput);
+    EXPECT_NE(run.Err.find("update.lock: Is a directory"), std::string::npos) << run.Err;
     EXPECT_EQ(FServer.Requests().size(), requests);
 }
 

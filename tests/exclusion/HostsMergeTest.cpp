@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exclusion/ExclusionMatcher.h"
+#include "lib/base/MurmurHash2.h"
 #include "support/HostsMergeReference.h"
 #include "support/TempFolder.h"
 #include "support/TestTexts.h"
@@ -185,6 +186,24 @@ TEST(HostsMerge, WritesTheModelsBytesForAHostileList) {
                        folder.Write("latin1", "0.0.0.0 caf\xE9.example\n0.0.0.0 plain.example\n0.0.0.0 n1.example\n"),
                        folder.Write("marked", "\xEF\xBB\xBF" "0.0.0.0 marked.example\n\xE2\x80\xA8\n"),
                        folder.Write("empty", "")});
+}
+
+// The table of names is sized by an estimate of the distinct names that reads the top bits of
+// their hash codes. Names whose codes all share those bits look like one name to it: the table
+// must grow as it fills, and still keep every name once.
+TEST(HostsMerge, WritesTheModelsBytesWhenTheNamesFoolTheTablesEstimate) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; names.size() < 600; ++i) {
+        std::string name = "crowd" + std::to_string(i) + ".example";
+        if (MurmurHash2(name.data(), name.size()) >> 22 == 0) names.push_back(std::move(name));
+    }
+    std::vector<std::string> first, second;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        first.push_back("0.0.0.0 " + names[i]);
+        if (i % 3 != 0) second.push_back((i % 2 ? "127.0.0.1 " : "0.0.0.0 ") + names[names.size() - 1 - i]);
+    }
+    const TTempFolder folder;
+    ExpectSameAsModel({folder.Write("first", Joined(first)), folder.Write("second", Joined(second))});
 }
 
 // The current hosts file as the update installer finds it: every shape a user's file may hold.

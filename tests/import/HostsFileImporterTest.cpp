@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "exclusion/ExclusionList.h"
 #include "import/ImportTesting.h"
@@ -275,6 +276,19 @@ TEST(HostsFileImporter, AHostsFileThatMayNotBeWrittenIsError103) {
     EXPECT_EQ(harness.HostsText(), hosts);
     EXPECT_EQ(outcome.Stages().back(), hfipSaving);
     EXPECT_EQ(ImportErrorText(himWriteFailed), "Save to file failed.");
+}
+
+// A save that fails names who holds the hosts file open, for the user to close.
+TEST(HostsFileImporter, ASaveThatFailsIsError103WithTheFilesHolders) {
+    const std::string hosts = "127.0.0.1 localhost\n";
+    TImportHarness harness{hosts};
+    harness.Temp.Write("hosts/hosts.tmp/in-the-way", "");
+    std::ifstream holder(harness.Hosts());
+    const TImportOutcome outcome = harness.Import(harness.Write("list.txt", kList));
+    ASSERT_EQ(outcome.ErrorCode(), himWriteFailed);
+    EXPECT_EQ(outcome.Errors[0].FileName, harness.Hosts());
+    EXPECT_FALSE(outcome.Errors[0].Holders.empty());
+    EXPECT_EQ(harness.HostsText(), hosts);
 }
 
 TEST(HostsFileImporter, TheSystemFileStaysUtf8WithoutAMark) {

@@ -165,6 +165,20 @@ TEST_F(HostsUpdateInstallerTest, MergeKeepsTheUsersLinesAndWritesTheSystemsForm)
 }
 
 
+// While the hosts file is switched off, its entries wait in the disabled file: an install goes
+// there and never into the placeholder the system reads.
+TEST_F(HostsUpdateInstallerTest, ADisabledHostsFileIsUpdatedWhereItWaits) {
+    WriteHosts("127.0.0.1 localhost\n# mine\n");
+    THostsFileManager hostsFile(Platform);
+    std::error_code error;
+    ASSERT_TRUE(hostsFile.SetState(hfsDisabled, error)) << error.message();
+    const std::string placeholder = Hosts();
+    AddSource("A", "0.0.0.0 a.example\n");
+    EXPECT_EQ(Install().back(), "end");
+    EXPECT_EQ(Hosts(), placeholder);
+    EXPECT_EQ(ReadFileBytes(hostsFile.DisabledHostsFilePath()), "127.0.0.1 localhost\n::1 localhost\n# mine\n0.0.0.0 a.example\n");
+}
+
 TEST_F(HostsUpdateInstallerTest, ReplaceRebuildsFromTheSelectedSourcesAndKeepsTheSystemsLines) {
     Policy->Machine = "TestBox";  // as the system spells it; host names are kept in lower case
     WriteHosts("127.0.0.1 localhost\n127.0.1.1 testbox\n::1 localhost ip6-localhost ip6-loopback\n0.0.0.0 mine.example\n");
@@ -290,6 +304,30 @@ TEST_F(HostsUpdateInstallerTest, NothingIsWrittenOrRecordedWhenTheInstallCannotG
     }
 }
 
+// An empty hosts file is a hosts file without lines: the sources are merged into it. A missing
+// one is first written with the system's default lines. Both roads agree (the merge engine on
+// the system's rule, the model on the other).
+TEST_F(HostsUpdateInstallerTest, AnEmptyOrMissingHostsFileTakesTheSources) {
+    std::vector<std::string> written;
+    for (const bool engine : {true, false}) {
+        for (const bool empty : {true, false}) {
+            SCOPED_TRACE(std::string(engine ? "engine, " : "model, ") + (empty ? "empty" : "missing"));
+            SetUp();
+            Policy->FixedEncoding = engine;
+            if (empty) WriteHosts("");
+            const TUpdateSource* source = AddSource("A", "0.0.0.0 a.example\n");
+            EXPECT_EQ(Install(), (TEvents{"begin", "load A", "loaded A", "ok 6", "ok 1", "ok 2", "ok 4", "ok 5", "end"}));
+            EXPECT_TRUE(source->Installed());
+            written.push_back(Hosts());
+        }
+    }
+    EXPECT_EQ(written[0], "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 a.example\n");
+    EXPECT_EQ(written[2], written[0]);
+    EXPECT_EQ(written[3], written[1]);
+    EXPECT_TRUE(written[1].starts_with("127.0.0.1 localhost\n")) << written[1];
+    EXPECT_TRUE(written[1].ends_with("\n0.0.0.0 a.example\n")) << written[1];
+}
+
 TEST_F(HostsUpdateInstallerTest, EachSourceChoosesItsCommentsAndHijacks) {
     Policy->IPv6 = false;
     struct TCase {
@@ -400,16 +438,22 @@ TEST_F(HostsUpdateInstallerTest, EachInstallIsRecordedAndAListThatShrankIsHeldBa
     EXPECT_EQ(Install().back(), "end");
     EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{4, 0, 6}));
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n" + Names(0, 10));  // merge keeps what a list dropped
+    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->size(), 4u);
+    // The same names again: nothing added or removed, and the record keeps them.
+    Accept.clear();
+    a->SetCacheLastModifiedStr(TestHttpDate(3));
+    EXPECT_EQ(Install().back(), "end");
+    EXPECT_EQ((std::vector<std::size_t>{Diffs[0].Names, Diffs[0].Added, Diffs[0].Removed}), (std::vector<std::size_t>{4, 0, 0}));
+    EXPECT_EQ(TInstallRecord(Folders->Shared()).InstalledNames(a->ID())->size(), 4u);
 
     // A replacement stops before writing when a source shrank.
-    Accept.clear();
     Manager->SetDefaultAction(0);
     Folders->Folder.Write("shared/" + std::filesystem::path(a->FileName()).filename().string(), Names(5, 1));
-    a->SetCacheLastModifiedStr(TestHttpDate(3));
+    a->SetCacheLastModifiedStr(TestHttpDate(4));
     EXPECT_EQ(Install(), (TEvents{"begin", "load A", "failed A F0000004", "error F0000004", "end:none"}));
     EXPECT_EQ(Manager->LastCheckSuccess(), lcsFailed);
     const auto history = TVellJson::ParseFromFile(Folders->Shared() + "install-history.json");
-    ASSERT_EQ(history->Count(), 2);
+    ASSERT_EQ(history->Count(), 3);
     EXPECT_EQ(history->GetByIndex(1)->GetValues("sources")->GetByIndex(0)->GetValues("removed")->AsInteger(), 6);
     const auto stamp = TInstallRecord(Folders->Shared()).LastInstalledFile();
     ASSERT_TRUE(stamp);

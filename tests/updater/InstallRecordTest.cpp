@@ -1,5 +1,5 @@
 // The record's sorted names: the order of bytes whatever the names share, repeats dropped, the
-// file's text read back, and the diff of two installs.
+// file's text read back, and the diff of two installs; the history keeps the last installs.
 
 #include "updater/InstallRecord.h"
 
@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <random>
+
+#include "lib/json/Json.h"
+#include "support/TempFolder.h"
 
 namespace lodestar {
 namespace {
@@ -39,6 +42,23 @@ TEST(InstallRecord, DiffCountsWhatCameAndWent) {
     EXPECT_EQ((std::vector<std::size_t>{diff.Names, diff.Added, diff.Removed}), (std::vector<std::size_t>{4, 2, 1}));
     EXPECT_EQ(DiffNames({}, after).Added, 4u);
     EXPECT_EQ(TSortedNames::FromText("a\nb").size(), 2u);
+}
+
+TEST(InstallRecord, TheHistoryKeepsTheLastInstalls) {
+    TTempFolder folder;
+    const TInstallRecord record(folder.Path().string() + "/");
+    const std::int64_t lastModified = 1'700'000'000'123'456'789;  // more digits than a double holds
+    const std::size_t installs = kInstallHistoryLength + 2;
+    for (std::size_t i = 0; i < installs; ++i)
+        ASSERT_TRUE(record.AppendHistory("merge", "hosts" + std::to_string(i), {i, lastModified + static_cast<int>(i)}, {}));
+    const IVellJsonValuePtr history = TVellJson::ParseFromFile(record.HistoryFile());
+    ASSERT_EQ(static_cast<std::size_t>(history->Count()), kInstallHistoryLength);
+    EXPECT_EQ(history->GetByIndex(0)->GetValues("hosts")->GetValues("file")->AsString(""), "hosts2");
+    const auto last = record.LastInstalledFile();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->first, "hosts" + std::to_string(installs - 1));
+    EXPECT_EQ(last->second.Size, installs - 1);
+    EXPECT_EQ(last->second.ModifiedNs, lastModified + static_cast<int>(installs - 1));
 }
 
 }  // namespace

@@ -1,19 +1,52 @@
 #include "lib/base/FileContent.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace lodestar {
 
-std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
-    std::error_code error;
+namespace {
+
+template <class TBytes>
+std::optional<TBytes> ReadWhole(const std::filesystem::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
     // A folder or a pipe in the file's place would read as empty or never end.
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) return std::nullopt;
-    return bytes;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    // Read in place at the size the file has now; a file that grows meanwhile (or reports no
+    // size, as those of /proc do) is read on to its end.
+    TBytes bytes;
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            close(fd);
+            if (got < 0) return std::nullopt;
+            bytes.resize(done);
+            return bytes;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
+    return ReadWhole<std::string>(file);
+}
+
+std::optional<THugeVector<char>> ReadLargeFileContent(const std::filesystem::path& file) {
+    return ReadWhole<THugeVector<char>>(file);
 }
 
 }  // namespace lodestar

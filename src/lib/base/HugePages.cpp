@@ -9,6 +9,12 @@ namespace lodestar {
 namespace {
 
 constexpr std::uintptr_t kHugePageSize = 2 * 1024 * 1024;
+// Below this a block of the heap loses little to small pages.
+constexpr std::size_t kLeastHugeAllocation = kHugePageSize / 2;
+
+std::size_t RoundedUp(std::size_t size) {
+    return (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+}
 
 }  // namespace
 
@@ -19,6 +25,30 @@ void AdviseHugePages(void* data, std::size_t size) {
     if (last <= first) return;
     // Refused where transparent huge pages are off; the buffer then works as it is.
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* AllocateHugePages(std::size_t size) {
+    if (size < kLeastHugeAllocation) return ::operator new(size);
+    const std::size_t rounded = RoundedUp(size);
+    // A mapping a huge page longer than asked holds an aligned block; the rest is given back.
+    void* mapped = mmap(nullptr, rounded + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    if (aligned > begin) munmap(mapped, aligned - begin);
+    const std::uintptr_t end = begin + rounded + kHugePageSize;
+    if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeHugePages(void* data, std::size_t size) {
+    if (!data) return;
+    if (size < kLeastHugeAllocation) {
+        ::operator delete(data);
+        return;
+    }
+    munmap(data, RoundedUp(size));
 }
 
 }  // namespace lodestar
