@@ -33,7 +33,7 @@ class TCodeUnits {
             const std::size_t lfAt = lf ? static_cast<std::size_t>(lf - begin) : AText.size();
             if (const auto* cr = static_cast<const char*>(std::memchr(begin + AFrom, '\r', lfAt - AFrom))) {
                 const auto at = static_cast<std::size_t>(cr - begin);
-                return {at, at + 1 == lfAt ? 2u : 1u};
+                return {at, lf && at + 1 == lfAt ? 2u : 1u};
             }
             if (!lf) return {};
             return {lfAt, 1};
