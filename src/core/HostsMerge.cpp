@@ -274,8 +274,8 @@ class TNameTable {
 // lists' buffers in that order; in the table's order every test would wait for memory). Fills
 // the counts of `result`.
 THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
-                                           const std::vector<TMergedAddress>& addresses,
-                                           const THostsMergeExclusion& excluded, THostsMergeResult& result) {
+                                     const std::vector<TMergedAddress>& addresses,
+                                     const THostsMergeExclusion& excluded, THostsMergeResult& result) {
     THugeVector<std::uint8_t> states(table.Total(), 0);
     std::size_t kept[TNameTable::kHalves] = {};
     OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {

@@ -13,11 +13,9 @@
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/ExclusionMatcher.h"
 #include "exclusion/ExclusionRulesFile.h"
-#include "lib/archive/ArchiveReader.h"
-#include "lib/archive/FileType.h"
-#include "lib/archive/HostsMember.h"
 #include "lib/crypto/FileCipher.h"
 #include "settings/DataFolderOptions.h"
+#include "updater/SourceFileLoader.h"
 
 namespace lodestar {
 namespace {
@@ -82,44 +80,6 @@ std::optional<TMergeArguments> ParseMergeArguments(const std::vector<std::string
     return arguments;
 }
 
-const char* ArchiveFailure(TArchiveResult result) {
-    switch (result) {
-        case TArchiveResult::arCannotOpen:
-            return "cannot be read";
-        case TArchiveResult::arOverLimit:
-            return "the archive holds more than the size limits allow";
-        case TArchiveResult::arUnsupported:
-            return "the archive's hosts file is encrypted";
-        default:
-            return "a damaged archive";
-    }
-}
-
-// A list as the engine takes it: a text by its path, a ZIP or 7z archive's hosts file as bytes.
-bool MergeInputOf(const std::string& source, THostsMergeInput& input, std::string& error) {
-    const TFileType type = DetectFileType(source);
-    if (type == TFileType::ftLzef) {
-        error = "a password-protected file, which merge does not read";
-        return false;
-    }
-    if (type != TFileType::ftZip && type != TFileType::ft7zip) {
-        input.Path = source;  // the engine reads it and says what is wrong with it
-        return true;
-    }
-    const THostsMemberExtraction extraction =
-        ExtractHostsMember(source, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip,
-                           TArchiveLimits{}, [&input](std::string_view APiece) {
-                               input.Bytes.append(APiece);
-                               return true;
-                           });
-    if (extraction.Result == TArchiveResult::arSuccess && !extraction.Found) {
-        error = "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")";
-        return false;
-    }
-    if (!extraction.Succeeded()) error = ArchiveFailure(extraction.Result);
-    return extraction.Succeeded();
-}
-
 int Merge(const TCtlCommand& command, const TCtlContext& context) {
     std::string error;
     const auto arguments = ParseMergeArguments(context.Words, error);
@@ -136,7 +96,7 @@ int Merge(const TCtlCommand& command, const TCtlContext& context) {
     }
     std::vector<THostsMergeInput> inputs(arguments->Sources.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (MergeInputOf(arguments->Sources[i], inputs[i], error)) continue;
+        if (SourceMergeInput(arguments->Sources[i], {}, {}, inputs[i], error)) continue;
         context.Err << program << arguments->Sources[i] << ": " << error << '\n';
         return cecInputOutput;
     }

@@ -14,8 +14,6 @@
 #include "exclusion/ExclusionListFile.h"
 #include "exclusion/ExclusionMatcher.h"
 #include "exclusion/HostsExclusion.h"
-#include "lib/archive/FileType.h"
-#include "lib/archive/HostsMember.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
 #include "settings/HostsChangeFlush.h"
@@ -63,28 +61,6 @@ std::vector<std::string_view> NamesFrom(const THostsLine* first) {
         for (const THostName* name : line->HostNames()) names.push_back(name->GetHost());
     }
     return names;
-}
-
-// A source file as the merge engine takes it: a text by its path, an archive's hosts member as
-// bytes; false for what the model's loader refuses too (encrypted files, a damaged archive, a
-// member over the size limit, none at all).
-bool SourceMergeInput(const TUpdateSource& source, std::int64_t maxSize, THostsMergeInput& input) {
-    const std::string& file = source.FileName();
-    const TFileType type = DetectFileType(std::filesystem::path(file));
-    if (type == TFileType::ftText) {
-        input.Path = file;
-        return true;
-    }
-    if (type != TFileType::ftZip && type != TFileType::ft7zip) return false;
-    const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(maxSize)};
-    const THostsMemberExtraction extraction = ExtractHostsMember(
-        file, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, limits,
-        [&](std::string_view APiece) {
-            input.Bytes.append(APiece);
-            return true;
-        },
-        {}, source.HostsFileCompressedName());
-    return extraction.Succeeded();
 }
 
 }  // namespace
@@ -267,7 +243,10 @@ class THostsUpdateInstaller::TRun {
             const TUpdateSource& source = *item;
             if (!TakesPart(source) || !FileExists(source.FileName())) continue;
             THostsMergeInput input{.Filters = FiltersOf(source), .MaxLineLength = kMaxSourceLineLength};
-            if (!WithinSizeLimit(source) || !SourceMergeInput(source, FOwner.FGlobalSettings.MaxListSize(), input)) {
+            const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(FOwner.FGlobalSettings.MaxListSize())};
+            std::string error;
+            if (!WithinSizeLimit(source) ||
+                !SourceMergeInput(source.FileName(), source.HostsFileCompressedName(), limits, input, error)) {
                 FSourceLists[&source] = kNotRead;
                 continue;
             }
@@ -288,15 +267,20 @@ class THostsUpdateInstaller::TRun {
         std::vector<const TUpdateSource*> sources(FLists.size());
         for (const auto& [source, list] : FSourceLists)
             if (list != kNotRead) sources[list] = source;
-        const auto sort = [&](std::size_t parity) {
-            for (std::size_t i = firstSource + parity; i < FLists.size(); i += 2) {
+        // Sorting and reading are tasks of their own, so that an odd number of lists still
+        // shares out evenly.
+        const std::size_t tasks = 2 * (FLists.size() - firstSource);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t task; (task = next.fetch_add(1)) < tasks;) {
+                const std::size_t i = firstSource + task / 2;
                 if (!FLists[i].Failure().empty()) continue;
-                FSortedNames[i] = TSortedNames(FLists[i].Names());
-                FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
+                if (task % 2 == 0) FSortedNames[i] = TSortedNames(FLists[i].Names());
+                else FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
             }
         };
-        std::jthread helper(sort, 1);
-        sort(0);
+        std::jthread helper(work);
+        work();
     }
 
     // False when a replacement must stop because a source shrank.

@@ -143,8 +143,11 @@ TSortedNames::TSortedNames(std::span<const std::string_view> ANames) {
     FText.resize(size);
     FEnds.reserve(keyed.size());
     char* end = FText.data();
+    // In sorted order the names lie all over the list's text: each is asked for well ahead.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].Name == keyed[i - 1].Name) continue;
+        if (i + kAhead < keyed.size()) __builtin_prefetch(keyed[i + kAhead].Name.data());
+        if (i > 0 && keyed[i].Key == keyed[i - 1].Key && keyed[i].Name == keyed[i - 1].Name) continue;
         end = std::copy(keyed[i].Name.begin(), keyed[i].Name.end(), end);
         FEnds.push_back(static_cast<std::uint32_t>(end - FText.data()));
         *end++ = '\n';

@@ -8,6 +8,8 @@
 
 #include "core/HostsFileReader.h"
 #include "core/HostsItemList.h"
+#include "core/HostsMerge.h"
+#include "lib/archive/ArchiveReader.h"
 #include "updater/UpdateManager.h"
 
 namespace lodestar {
@@ -25,5 +27,12 @@ struct TSourceFileOptions {
 bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std::string& AFileName,
                     const std::string& ACompressedName, const std::string& APassword, bool AAllowEncrypted,
                     const TSourceFileOptions& AOptions = {});
+
+// A list file as the merge engine takes it: a text by its path (the engine reads it and tells
+// what is wrong with it), the hosts member of a ZIP or 7z archive as bytes (ACompressedName, else
+// "hosts" or "hosts.txt"). False with AError set for a password-protected file, and for an
+// archive without such a member, over ALimits or damaged.
+bool SourceMergeInput(const std::string& AFileName, const std::string& ACompressedName, const TArchiveLimits& ALimits,
+                      THostsMergeInput& AInput, std::string& AError);
 
 }  // namespace lodestar
