@@ -204,29 +204,31 @@ void BM_CancelToReply(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelToReply)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// Argument: the number of large (million-line) backups beside 1 000 small ones.
+// Arguments: the number of small backups, the number of large (million-line) ones. Listing costs
+// each file on its own, so what five large backups add to a folder is what a folder of only those
+// five costs: measured apart, it is not lost in the noise of a thousand small ones.
 void BM_RefreshFolder(benchmark::State& state) {
     const TBackupContext context = Context();
-    const std::string folder = HostsFolder().Folder() + "/refresh-" + std::to_string(state.range(0)) + "/";
+    const std::string folder = HostsFolder().Folder() + "/refresh-" + std::to_string(state.range(0)) + "-" +
+                               std::to_string(state.range(1)) + "/";
     std::filesystem::create_directories(folder);
     const std::string small = *BuildCompressedBackup("127.0.0.1 localhost\n0.0.0.0 ads.example\n", 0, 0, {});
-    for (int i = 0; i < 1000; ++i) WriteNewBackupFile(context.Platform, folder + "small" + std::to_string(i) + ".hbz", small);
-    const std::string large = *BuildCompressedBackup(HostsText(), 0, 0, {});
-    for (int i = 0; i < state.range(0); ++i) WriteNewBackupFile(context.Platform, folder + "large" + std::to_string(i) + ".hbz", large);
+    for (int i = 0; i < state.range(0); ++i) WriteNewBackupFile(context.Platform, folder + "small" + std::to_string(i) + ".hbz", small);
+    const std::string large = state.range(1) > 0 ? *BuildCompressedBackup(HostsText(), 0, 0, {}) : std::string();
+    for (int i = 0; i < state.range(1); ++i) WriteNewBackupFile(context.Platform, folder + "large" + std::to_string(i) + ".hbz", large);
     TBackupManager manager(folder, context);
     for (auto _ : state) {
         manager.Refresh();
-        if (manager.Backups().size() != static_cast<std::size_t>(1001 + state.range(0))) state.SkipWithError("missed");
+        if (manager.Backups().size() != static_cast<std::size_t>(1 + state.range(0) + state.range(1))) state.SkipWithError("missed");
     }
 }
-BENCHMARK(BM_RefreshFolder)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshFolder)->Args({1000, 0})->Args({0, 5})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lodestar
 
 int main(int argc, char** argv) {
     using namespace lodestar::bench;
-    const TFigure refresh = TimeOf("BM_RefreshFolder/0/real_time");
     std::vector<TTarget> targets{
         {"create a backup of the 1 000 000-line file", "1.15 x bare libarchive ZIP write", "ms",
          TimeOf("BM_CreateBackup/real_time"), Times(1.15, TimeOf("BM_BareZipWrite/real_time"))}};
@@ -236,9 +238,10 @@ int main(int argc, char** argv) {
         targets.push_back({std::string("restore's peak memory growth, ") + kind, "3 x the text", "MB",
                            CounterOf(name, "peak_MB"), Times(3, CounterOf(name, "text_MB"))});
     }
-    targets.push_back({"Refresh of 1 000 small backups", "0.15 s", "ms", refresh, Fixed(150)});
-    targets.push_back({"five 1 000 000-line backups add", "5 ms", "ms",
-                       Difference(TimeOf("BM_RefreshFolder/5/real_time"), refresh), Fixed(5)});
+    targets.push_back({"Refresh of 1 000 small backups", "0.15 s", "ms", TimeOf("BM_RefreshFolder/1000/0/real_time"),
+                       Fixed(150)});
+    targets.push_back({"five 1 000 000-line backups add (a folder of only those)", "5 ms", "ms",
+                       TimeOf("BM_RefreshFolder/0/5/real_time"), Fixed(5)});
     targets.push_back({"preview load", "read benchmark + 0.2 s", "ms", TimeOf("BM_PreviewLoad/real_time"),
                        Sum(TimeOf("BM_ReadHostsFile/real_time"), Fixed(200))});
     targets.push_back({"cancel to reply", "20 ms", "ms", TimeOf("BM_CancelToReply/iterations:20/real_time"),

@@ -73,10 +73,6 @@ TFigure Sum(TFigure AFirst, TFigure ASecond) {
     };
 }
 
-TFigure Difference(TFigure AFirst, TFigure ASecond) {
-    return Sum(std::move(AFirst), Times(-1, std::move(ASecond)));
-}
-
 TFigure Times(double AFactor, TFigure AFigure) {
     return [=](const TMeasured& AMeasured) -> std::optional<double> {
         const auto figure = AFigure(AMeasured);

@@ -31,7 +31,6 @@ TFigure TimeOf(std::string AName);
 TFigure CounterOf(std::string AName, std::string ACounter);
 TFigure Fixed(double AValue);
 TFigure Sum(TFigure AFirst, TFigure ASecond);
-TFigure Difference(TFigure AFirst, TFigure ASecond);
 TFigure Times(double AFactor, TFigure AFigure);
 
 struct TTarget {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "backup/BackupFile.h"
 #include "backup/BackupNames.h"
@@ -35,11 +34,11 @@ TBackupReadResult Write(const TArchiveSink& ASink, std::string_view ABytes) {
     return ASink(ABytes) ? TBackupReadResult::brrSuccess : TBackupReadResult::brrWriteFailed;
 }
 
-TBackupReadResult WriteLines(const TArchiveSink& ASink, const TTextLines& AText, std::string_view ALineBreak,
-                             std::stop_token AStop) {
-    const std::string bytes = EncodeLines(AText, 0, ALineBreak, true, AStop);
-    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
-    return Write(ASink, bytes);
+TBackupReadResult WritePieces(const TArchiveSink& ASink, const TFilePieces& APieces, std::stop_token AStop) {
+    for (std::string_view piece = APieces(); !piece.empty(); piece = APieces()) {
+        if (!ASink(piece)) return TBackupReadResult::brrWriteFailed;
+    }
+    return AStop.stop_requested() ? TBackupReadResult::brrCanceled : TBackupReadResult::brrSuccess;
 }
 
 TBackupReadResult RestoreCompressed(const std::string& AFile, const TArchiveLimits& ALimits, const TArchiveSink& AHosts,
@@ -109,24 +108,15 @@ TBackupReadResult RestoreBackup(const TBackupInfo& AInfo, const TBackupContext& 
             return Write(AHosts, StockHostsText(AContext.Platform));
         case bakCompressed:
             return RestoreCompressed(AInfo.FilePath(), AContext.Limits, AHosts, AUpdaterInfo, AStop);
-        case bakTextFile: {
-            std::string bytes;
-            if (const auto read = ReadBackupFile(AInfo.FilePath(), AContext.Limits.MaxSize, bytes, AStop);
-                read != TBackupReadResult::brrSuccess) {
-                return read;
-            }
-            std::istringstream stream(std::move(bytes));
-            const auto text = ReadTextLines(stream, AStop);
-            if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
-            if (!text) return TBackupReadResult::brrDamaged;
-            return WriteLines(AHosts, *text, lineBreak, AStop);
-        }
+        case bakTextFile:
         case bakEncrypted: {
-            TTextLines text;
-            const auto read = ReadLegacyEncipheredBackup(AInfo.FilePath(), TFileCipher(AContext.LegacyPassphrase),
-                                                         AContext.Limits, AStop, text);
+            TLegacyText text;
+            const auto read = AInfo.BackupType() == bakTextFile
+                                  ? ReadLegacyTextBackup(AInfo.FilePath(), AContext.Limits, AStop, text)
+                                  : ReadLegacyEncipheredBackup(AInfo.FilePath(), TFileCipher(AContext.LegacyPassphrase),
+                                                               AContext.Limits, AStop, text);
             if (read != TBackupReadResult::brrSuccess) return read;
-            return WriteLines(AHosts, text, lineBreak, AStop);
+            return WritePieces(AHosts, LegacyHostsPieces(text, lineBreak, AStop), AStop);
         }
         case bakUnsupported:
             break;

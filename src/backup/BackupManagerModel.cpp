@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "backup/BackupRestore.h"
+#include "lib/base/ByteSize.h"
 #include "platform/DnsFlushWorker.h"
 
 namespace lodestar {
@@ -12,9 +13,7 @@ namespace {
 
 // "#,##0".
 std::string Grouped(int AValue) {
-    std::string digits = std::to_string(AValue);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    return GroupThousands(std::to_string(AValue));
 }
 
 std::string ResultText(const TBackupLoaderResult& AResult) {
@@ -276,10 +275,11 @@ void TBackupManagerModel::RunPostRestoreSteps() {
     if (FOptions.FlushDNSAfterRestoreBackup && flusher) {
         // On a task of its own: a restore does not wait for the resolvers. A flush still running
         // from an earlier restore is waited for here.
-        FFlushTask = std::make_unique<TTask>(FDispatcher, std::make_unique<TDnsFlushWorker>(flusher),
-                                             TTaskHandlers{{}, [](const TTaskEnd&) {}});
+        FFlushTask = StartDnsFlush(flusher, FDispatcher);
     }
-    if (FUpdaterLink) RestoreUpdaterInfo(*FUpdaterLink, *FPreview);
+    if (FUpdaterLink) {
+        RestoreUpdaterInfo(*FUpdaterLink, FPreview->UpdaterInfo ? FPreview->UpdaterInfo->ReadAll() : std::nullopt);
+    }
     if (FOptions.EnableCountOnStart) FHostsFileManager->NotifyHostsFileChange(this);
 }
 

@@ -2,13 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "backup/BackupFile.h"
 #include "backup/BackupNames.h"
 #include "backup/BackupText.h"
+#include "backup/LegacyBackup.h"
+#include "core/HostnameCounterWorker.h"
 #include "lib/archive/FileType.h"
 #include "lib/base/TextUtils.h"
+#include "lib/crypto/FileCipher.h"
+#include "lib/text/TextCodec.h"
+#include "lib/text/TextFileReader.h"
 
 namespace lodestar {
 
@@ -22,10 +28,9 @@ TBackupReadResult UnclassifiedReason(const std::string& AFile) {
     const bool zip = DetectFileType(fd) == TFileType::ftZip;
     close(fd);
     const std::string name = std::filesystem::path(AFile).filename().string();
-    const std::string_view extension = kCompressedBackupExtension;
     const bool backupName = ParseBackupName(name).has_value() ||
-                            (name.size() > extension.size() &&
-                             EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()), extension));
+                            (name.size() > kCompressedBackupExtension.size() &&
+                             EndsWithIgnoringAsciiCase(name, kCompressedBackupExtension));
     if (zip || backupName) {
         return TBackupReadResult::brrDamaged;
     }
@@ -58,15 +63,53 @@ THostsFileWriterResult RestorePreview(const TPlatform& APlatform, const TBackupL
 TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,
                                      const std::string& AHostsFile) {
     TBackupFileRestore restore;
-    const auto info = std::make_shared<TBackupInfo>(AFile, AContext);
-    if (info->BackupType() == bakUnsupported) {
-        restore.Read = UnclassifiedReason(AFile);
-        return restore;
+    const TBackupInfo info(AFile, AContext);
+    const TPlatform& platform = AContext.Platform;
+    switch (info.BackupType()) {
+        case bakUnsupported:
+            restore.Read = UnclassifiedReason(AFile);
+            return restore;
+        case bakTextFile:
+        case bakEncrypted: {
+            TLegacyText text;
+            restore.Read = info.BackupType() == bakTextFile
+                               ? ReadLegacyTextBackup(AFile, AContext.Limits, {}, text)
+                               : ReadLegacyEncipheredBackup(AFile, TFileCipher(AContext.LegacyPassphrase),
+                                                            AContext.Limits, {}, text);
+            restore.Parsed = restore.Read == TBackupReadResult::brrSuccess && !text.HostsLines().empty();
+            if (!restore.Parsed) return restore;
+            restore.Hostnames = text.Hostnames;
+            const TFilePieces pieces = LegacyHostsPieces(text, platform.HostsLocation->LineBreak());
+            if (ByteOrderMark(text.Encoding).empty()) {
+                // Single-byte or UTF-8 text without a mark: the system takes the lines as they are.
+                restore.Write = SaveHostsFilePieces(platform, AHostsFile, pieces, true, restore.Error);
+            } else {
+                std::string bytes;
+                for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) bytes.append(piece);
+                restore.Write = ReplaceHostsFile(platform, AHostsFile, std::move(bytes), restore.Error);
+            }
+            return restore;
+        }
+        case bakOriginal:
+        case bakCompressed:
+            break;
     }
-    restore.Preview = LoadBackupPreview(*info, info, AContext, {}).Result;
-    restore.Read = restore.Preview->Reason;
-    restore.Parsed = restore.Preview->ErrorCode == blecSuccess;
-    if (restore.Parsed) restore.Write = RestorePreview(AContext.Platform, *restore.Preview, AHostsFile, restore.Error);
+    std::string bytes;
+    if (info.HostsFileSize() > 0) {
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.HostsFileSize(), AContext.Limits.MaxSize)));
+    }
+    const TArchiveSink hosts = [&bytes](std::string_view APiece) { return bytes.append(APiece), true; };
+    std::string updaterInfo;
+    const TArchiveSink updater = [&updaterInfo](std::string_view APiece) { return updaterInfo.append(APiece), true; };
+    restore.Read = RestoreBackup(info, AContext, hosts, &updater);
+    if (restore.Read != TBackupReadResult::brrSuccess) return restore;
+    if (!updaterInfo.empty()) restore.UpdaterInfo = std::move(updaterInfo);
+    const TVellTextReadResult read = ReadTextBytes(
+        bytes, [&](const std::string& ALine, bool&) { restore.Hostnames += CountEnabledHostnames(ALine); },
+        kHostsTextReaderOptions);
+    restore.Parsed = read == TVellTextReadResult::trrCompleted && !bytes.empty();
+    if (!restore.Parsed) return restore;
+    restore.Write = ReplaceHostsFile(platform, AHostsFile, std::move(bytes), restore.Error);
     return restore;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Putting a backup's hosts text in place of the active hosts file.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,14 +24,15 @@ THostsFileWriterResult ReplaceHostsFile(const TPlatform& APlatform, const std::s
 THostsFileWriterResult RestorePreview(const TPlatform& APlatform, const TBackupLoaderResult& APreview,
                                       const std::string& AHostsFile, std::error_code& AError);
 
-// A backup file restored from start to end: classified, loaded as for its preview, and then
-// written over the hosts file.
+// A backup file restored from start to end: classified, its hosts text read whole and checked
+// as a text (read to its end as hosts texts are read), and then written over the hosts file.
 struct TBackupFileRestore {
-    TBackupReadResult Read = TBackupReadResult::brrSuccess;  // brrSuccess once loaded
-    bool Parsed = false;                                     // the text loads as a hosts file
+    TBackupReadResult Read = TBackupReadResult::brrSuccess;  // brrSuccess once read
+    bool Parsed = false;                                     // a text, not empty, read to its end
     THostsFileWriterResult Write = hfwrTempFileCreationFailed;
-    std::error_code Error;                                   // of the write
-    std::unique_ptr<TBackupLoaderResult> Preview;            // with the stored updater information
+    std::error_code Error;                     // of the write
+    std::int64_t Hostnames = 0;                // of the enabled entries, as the name counter counts
+    std::optional<std::string> UpdaterInfo;    // the stored updater information, when there is one
     bool Restored() const { return HostsFileReplaced(Write); }
 };
 TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,

@@ -11,10 +11,8 @@ std::vector<TBackupMember> UpdaterInfoMembers(IBackupUpdaterLink* ALink) {
     return members;
 }
 
-bool RestoreUpdaterInfo(IBackupUpdaterLink& ALink, const TBackupLoaderResult& ARestored) {
-    std::optional<std::string> info;
-    if (ARestored.UpdaterInfo) info = ARestored.UpdaterInfo->ReadAll();
-    if (!info || info->empty() || !ALink.ImportSources(*info)) ALink.ResetInstalledFlags();
+bool RestoreUpdaterInfo(IBackupUpdaterLink& ALink, const std::optional<std::string>& AUpdaterInfo) {
+    if (!AUpdaterInfo || AUpdaterInfo->empty() || !ALink.ImportSources(*AUpdaterInfo)) ALink.ResetInstalledFlags();
     return ALink.SaveConfiguration();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "backup/BackupLoader.h"
 #include "backup/CompressedBackup.h"
 
 namespace lodestar {
@@ -29,6 +28,6 @@ std::vector<TBackupMember> UpdaterInfoMembers(IBackupUpdaterLink* ALink);
 // After a restore: the backup's updater information brings back the installed dates; without
 // it, or when it does not import, no source counts as installed. Saved either way; false when
 // the save failed.
-bool RestoreUpdaterInfo(IBackupUpdaterLink& ALink, const TBackupLoaderResult& ARestored);
+bool RestoreUpdaterInfo(IBackupUpdaterLink& ALink, const std::optional<std::string>& AUpdaterInfo);
 
 }  // namespace lodestar

@@ -3,12 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "backup/BackupFile.h"
+#include "core/HostnameCounterWorker.h"
 #include "lib/base/TextUtils.h"
-#include "lib/base/UnnamedFile.h"
 #include "lib/crypto/Hashes.h"
+#include "lib/text/TextCodec.h"
+#include "lib/text/TextFileAnalysis.h"
+#include "lib/text/TextFileReader.h"
 
 namespace lodestar {
 
@@ -16,13 +21,14 @@ namespace {
 
 constexpr std::string_view kCheckLineBreak = "\r\n";
 
-// Nothing where MD5 is missing (FIPS mode): no check line is better than an empty one. Nothing
-// either once AStop is signalled.
-std::optional<std::string> CheckLine(const TTextLines& AText, std::stop_token AStop = {}) {
-    const std::string body = EncodeLines(AText, 1, kCheckLineBreak, false, AStop);
-    if (AStop.stop_requested()) return std::nullopt;
-    const auto digest = ComputeHash(THashAlgorithm::haMd5, body);
-    if (!digest) return std::nullopt;
+// The check line's value for the hosts lines: the MD5 digest of those lines each ended by CR LF
+// in the text's encoding. Nothing where MD5 is missing (FIPS mode): no check line is better than
+// an empty one. Nothing either once AStop is signalled.
+std::optional<std::string> CheckLine(const TLegacyText& AText, std::stop_token AStop = {}) {
+    const std::string lineBreak = EncodeText(kCheckLineBreak, AText.Encoding);
+    const auto digest =
+        ComputeHashOfPieces(THashAlgorithm::haMd5, LinesWithBreak(AText.HostsLines(), AText.Encoding, lineBreak, AStop));
+    if (!digest || AStop.stop_requested()) return std::nullopt;
     return HexText(*digest);
 }
 
@@ -60,42 +66,97 @@ std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, 
     std::istringstream stream{std::string(AHosts)};
     auto text = ReadTextLines(stream);
     if (!text) return std::nullopt;
-    text->Lines.insert(text->Lines.begin(), std::string());
-    const auto check = CheckLine(*text);
-    if (!check) return std::nullopt;
-    text->Lines.front() = *check;
+    const auto digest = ComputeHash(THashAlgorithm::haMd5, EncodeLines(*text, 0, kCheckLineBreak, false));
+    if (!digest) return std::nullopt;
+    text->Lines.insert(text->Lines.begin(), HexText(*digest));
     return ACipher.Encipher(EncodeLines(*text, 0, kCheckLineBreak, true));
 }
 
+TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLegacyText& AText,
+                                 std::string* ACheckLine) {
+    AText = {};
+    std::optional<TFileEncoding> encoding;
+    TTextEncoding read = TTextEncoding::teUTF8;
+    std::size_t lines = 0;
+    const TVellTextReadResult result = ReadTextBytes(
+        ABytes,
+        [&](const std::string& ALine, bool& AContinue) {
+            if (ACheckLine && lines == 0) {
+                *ACheckLine = ALine;
+            } else {
+                AText.Hostnames += static_cast<std::int64_t>(CountEnabledHostnames(ALine));
+            }
+            if (++lines % kLinesPerStopCheck == 0) AContinue = !AStop.stop_requested();
+        },
+        kHostsTextReaderOptions, {},
+        [&](const std::shared_ptr<IVellTextFileInformation>& AInformation, bool& AContinue) {
+            encoding = FileEncodingFromInformation(*AInformation, kHostsTextReaderOptions);
+            read = AInformation->GetPreferredTextEncoding();
+            AContinue = encoding.has_value();
+        });
+    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
+    if (result != TVellTextReadResult::trrCompleted || (ACheckLine && lines == 0)) return TBackupReadResult::brrDamaged;
+    AText.Encoding = encoding.value_or(TFileEncoding::feUtf8NoMark);
+    if (read == TTextEncoding::teUTF32LE || read == TTextEncoding::teUTF32BE) {
+        // Read but never written: the text goes on as UTF-8 with its mark.
+        std::string text(ByteOrderMark(AText.Encoding));
+        AppendDecodedText(text, std::string_view(ABytes).substr(FindByteOrderMark(ABytes)->Bytes.size()), read,
+                          kHostsTextReaderOptions);
+        ABytes = std::move(text);
+    }
+    const bool utf16 = AText.Encoding == TFileEncoding::feUtf16LE || AText.Encoding == TFileEncoding::feUtf16BE;
+    if (utf16 && ABytes.size() % 2 != 0) {
+        // An incomplete last unit reads as U+FFFD, and is handed on as one.
+        ABytes.pop_back();
+        ABytes += EncodeText("\uFFFD", AText.Encoding);
+    }
+    const std::size_t mark = ABytes.empty() ? 0 : ByteOrderMark(AText.Encoding).size();
+    AText.Hosts = ACheckLine ? mark + SecondLineOffset(std::string_view(ABytes).substr(mark), AText.Encoding) : mark;
+    AText.Bytes = std::move(ABytes);
+    return TBackupReadResult::brrSuccess;
+}
+
 TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
-                                             const TArchiveLimits& ALimits, std::stop_token AStop, TTextLines& ALines) {
-    std::string cipherText;
-    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, cipherText, AStop); read != TBackupReadResult::brrSuccess) {
+                                             const TArchiveLimits& ALimits, std::stop_token AStop, TLegacyText& AText) {
+    std::string bytes;
+    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, bytes, AStop); read != TBackupReadResult::brrSuccess) {
         return read;
     }
-    // Deciphered in steps into a file of its own, so that a cancel is noticed within a step.
-    TUnnamedFile plain;
-    if (!plain.Valid()) return TBackupReadResult::brrWriteFailed;
+    // Deciphered in place, in steps, so that a cancel is noticed within a step.
     TFileDecipherer decipherer(ACipher);
     constexpr std::size_t kStep = 64 * 1024;
-    std::string piece(kStep, '\0');
-    for (std::size_t offset = 0; offset < cipherText.size(); offset += kStep) {
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kStep) {
         if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
-        const std::string_view input = std::string_view(cipherText).substr(offset, kStep);
-        decipherer.Decipher(input, offset + kStep >= cipherText.size(), reinterpret_cast<std::uint8_t*>(piece.data()));
-        if (!plain.Write(std::string_view(piece).substr(0, input.size()))) return TBackupReadResult::brrWriteFailed;
+        const std::string_view input = std::string_view(bytes).substr(offset, kStep);
+        decipherer.Decipher(input, offset + kStep >= bytes.size(), reinterpret_cast<std::uint8_t*>(bytes.data() + offset));
     }
-    cipherText = std::string();
-    auto text = ReadTextLines(plain.Path(), AStop);
-    if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
-    if (!text || text->Lines.empty()) return TBackupReadResult::brrDamaged;
-    const auto check = CheckLine(*text, AStop);
+    std::string checkLine;
+    if (const auto read = TakeLegacyText(std::move(bytes), AStop, AText, &checkLine); read != TBackupReadResult::brrSuccess) {
+        return read;
+    }
+    const auto check = CheckLine(AText, AStop);
     if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
     if (!check) return TBackupReadResult::brrCannotRead;
-    if (!EqualsIgnoringAsciiCase(text->Lines.front(), *check)) return TBackupReadResult::brrCheckFailed;
-    text->Lines.erase(text->Lines.begin());
-    ALines = std::move(*text);
+    if (!EqualsIgnoringAsciiCase(checkLine, *check)) return TBackupReadResult::brrCheckFailed;
     return TBackupReadResult::brrSuccess;
+}
+
+TBackupReadResult ReadLegacyTextBackup(const std::string& AFile, const TArchiveLimits& ALimits, std::stop_token AStop,
+                                       TLegacyText& AText) {
+    std::string bytes;
+    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, bytes, AStop); read != TBackupReadResult::brrSuccess) {
+        return read;
+    }
+    return TakeLegacyText(std::move(bytes), AStop, AText);
+}
+
+TFilePieces LegacyHostsPieces(const TLegacyText& AText, std::string_view ALineBreak, std::stop_token AStop) {
+    auto lineBreak = std::make_shared<const std::string>(EncodeText(ALineBreak, AText.Encoding));
+    TFilePieces lines = LinesWithBreak(AText.HostsLines(), AText.Encoding, *lineBreak, std::move(AStop));
+    return [lineBreak, lines = std::move(lines), mark = ByteOrderMark(AText.Encoding)]() mutable {
+        if (!mark.empty()) return std::exchange(mark, {});
+        return lines();
+    };
 }
 
 }  // namespace lodestar

@@ -5,6 +5,7 @@
 // the hosts file. The passphrase is a setting with a well-known default: these files only hide
 // the text from a casual reader.
 
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,9 +22,33 @@ namespace lodestar {
 // not available here (and the same file cannot be read then: brrCannotRead).
 std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, const TFileCipher& ACipher);
 
-// The hosts lines of an enciphered backup whose check line matches (the check line taken off).
+// The text of a backup of the older kinds, held whole as it was read (and deciphered): read to
+// its end as hosts texts are read, in an encoding a hosts file is written in.
+struct TLegacyText {
+    std::string Bytes;
+    TFileEncoding Encoding = TFileEncoding::feUtf8NoMark;
+    std::size_t Hosts = 0;        // where the hosts lines begin: after the mark and any check line
+    std::int64_t Hostnames = 0;   // of the hosts lines' enabled entries, as the name counter counts
+    std::string_view HostsLines() const { return std::string_view(Bytes).substr(Hosts); }
+};
+
+// Takes ABytes, read from a backup of the older kinds, as its text: read to its end as hosts
+// texts are read, in an encoding a hosts file is written in (UTF-32 becomes UTF-8 with a mark),
+// the names of its hosts lines counted. With ACheckLine, the first line is the check line,
+// handed back there, and a text without lines is damaged.
+TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLegacyText& AText,
+                                 std::string* ACheckLine = nullptr);
+
+// A text backup (".lz.bak").
+TBackupReadResult ReadLegacyTextBackup(const std::string& AFile, const TArchiveLimits& ALimits, std::stop_token AStop,
+                                       TLegacyText& AText);
+// An enciphered backup whose check line matches; its hosts lines follow that line.
 TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
-                                             const TArchiveLimits& ALimits, std::stop_token AStop, TTextLines& ALines);
+                                             const TArchiveLimits& ALimits, std::stop_token AStop, TLegacyText& AText);
+
+// The hosts lines each followed by ALineBreak, in the text's encoding after its byte order mark.
+// Once AStop is signalled the pieces end early: the caller asks the token.
+TFilePieces LegacyHostsPieces(const TLegacyText& AText, std::string_view ALineBreak, std::stop_token AStop = {});
 
 // The bytes of a backup file (opened as OpenBackupFile allows) of at most AMaxSize bytes.
 TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes,

@@ -147,6 +147,8 @@ class TSafeSave {
     bool FHadFile = false;
 };
 
+}  // namespace
+
 THostsFileWriterResult SaveHostsFilePieces(const TPlatform& APlatform, const std::string& AFile,
                                            const TFilePieces& APieces, bool ACreateBackup, std::error_code& AError) {
     AError.clear();
@@ -154,8 +156,6 @@ THostsFileWriterResult SaveHostsFilePieces(const TPlatform& APlatform, const std
     if ((AError = ResolveSaveTarget(AFile, target))) return hfwrLinkNotFollowed;
     return TSafeSave(APlatform, std::move(target), AFile).Run(APieces, ACreateBackup, AError);
 }
-
-}  // namespace
 
 THostsFileWriter::THostsFileWriter(TPlatform APlatform, const THostsItemList* AHosts)
     : FPlatform(std::move(APlatform)), FHosts(AHosts) {}

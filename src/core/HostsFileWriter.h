@@ -82,6 +82,9 @@ class THostsFileWriter final : public IHostsFileWriter {
 // `AError` is what GetLastError would give.
 THostsFileWriterResult SaveHostsFileBytes(const TPlatform& APlatform, const std::string& AFile,
                                           std::string_view ABytes, bool ACreateBackup, std::error_code& AError);
+// The same for bytes made piece by piece, so that a large text need not be held a second time.
+THostsFileWriterResult SaveHostsFilePieces(const TPlatform& APlatform, const std::string& AFile,
+                                           const TFilePieces& APieces, bool ACreateBackup, std::error_code& AError);
 
 // The processes that hold the file open, for the message about a save that failed; false when
 // none does (or none can be seen).

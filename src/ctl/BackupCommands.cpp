@@ -146,7 +146,7 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     if (!restore.Restored()) return Fail(AContext, hostsFile, "cannot be written: " + restore.Error.message());
     if (restore.Write == hfwrBackupNotKept) WarnBackupNotKept(hostsFile, restore.Error, AContext.Err);
     // The sources installed in the restored file count as installed again, and no others.
-    if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), *restore.Preview)) {
+    if (!RestoreUpdaterInfo(*MakeUpdaterBackupLink(GetUpdateManager(*factory, {})), restore.UpdaterInfo)) {
         AContext.Err << "lodestarctl: warning: the installed sources could not be recorded in update.cfg\n";
     }
     if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcRestored))

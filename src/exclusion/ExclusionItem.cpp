@@ -12,11 +12,6 @@ bool StartsWithIgnoringAsciiCase(std::string_view AText, std::string_view APrefi
            EqualsIgnoringAsciiCase(AText.substr(0, APrefix.size()), APrefix);
 }
 
-bool EndsWithIgnoringAsciiCase(std::string_view AText, std::string_view ASuffix) {
-    return AText.size() >= ASuffix.size() &&
-           EqualsIgnoringAsciiCase(AText.substr(AText.size() - ASuffix.size()), ASuffix);
-}
-
 bool ContainsIgnoringAsciiCase(std::string_view AText, std::string_view APart) {
     return AsciiLower(AText).find(AsciiLower(APart)) != std::string::npos;
 }

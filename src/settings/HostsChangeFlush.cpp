@@ -38,8 +38,7 @@ std::unique_ptr<TTask> StartFlushAfterHostsChange(ILodestarFactory& AFactory, TH
                                                   std::shared_ptr<ITaskDispatcher> ADispatcher, bool AOption) {
     auto flusher = WantedFlusher(AFactory, AChange, AOption);
     if (!flusher) return nullptr;
-    return std::make_unique<TTask>(std::move(ADispatcher), std::make_unique<TDnsFlushWorker>(std::move(flusher)),
-                                   TTaskHandlers{{}, [](const TTaskEnd&) {}});
+    return StartDnsFlush(std::move(flusher), std::move(ADispatcher));
 }
 
 }  // namespace lodestar

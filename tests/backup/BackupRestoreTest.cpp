@@ -5,6 +5,7 @@
 #include "backup/BackupTesting.h"
 #include "backup/CompressedBackup.h"
 #include "backup/LegacyBackup.h"
+#include "lib/crypto/Hashes.h"
 #include "support/ArchiveTesting.h"
 #include "support/TestTexts.h"
 
@@ -23,9 +24,9 @@ class BackupRestore : public ::testing::Test {
     std::string Compressed(std::string_view AName, std::string_view AHosts) {
         return F.Backups.Write(AName, *BuildCompressedBackup(AHosts, 0, 0, {{".updater_info.json", "{}"}}));
     }
-    std::string Enciphered(std::string_view AHosts, std::string_view APassphrase = backuptest::kLegacyPassphrase) {
-        return F.Backups.Write("hosts_01-02-2010_10-20-30.lz.enc",
-                               *BuildLegacyEncipheredBackup(AHosts, TFileCipher(APassphrase)));
+    std::string Enciphered(std::string_view AHosts, std::string_view APassphrase = backuptest::kLegacyPassphrase,
+                           std::string_view AName = "hosts_01-02-2010_10-20-30.lz.enc") {
+        return F.Backups.Write(AName, *BuildLegacyEncipheredBackup(AHosts, TFileCipher(APassphrase)));
     }
     // The hosts folder holds the restored file and the previous one as its backup, nothing else.
     void ExpectRestored(const TBackupFileRestore& ARestore, std::string_view AExpected) {
@@ -43,31 +44,46 @@ class BackupRestore : public ::testing::Test {
 
 TEST_F(BackupRestore, EachKindRestoresItsText) {
     const std::string crlf = "127.0.0.1 localhost\r\n0.0.0.0 ads.example\r\n";
+    // An enciphered text whose lines are not ended by CR LF: the check line is the digest of
+    // its lines each ended by CR LF all the same.
+    const std::string check = HexText(*ComputeHash(THashAlgorithm::haMd5, "0.0.0.0 a b\r\n127.0.0.1 c\r\n"));
+    const std::string unevenBreaks =
+        F.Backups.Write("hosts_01-02-2010_10-20-31.lz.enc",
+                        TFileCipher(backuptest::kLegacyPassphrase).Encipher(check + "\r\n0.0.0.0 a b\n127.0.0.1 c"));
     struct TCase {
         std::string File;
         std::string Expected;
+        std::int64_t Names;  // of enabled entries
     };
     const TCase cases[] = {
         // A compressed backup byte for byte, line breaks and all.
-        {Compressed("a.hbz", crlf), crlf},
+        {Compressed("a.hbz", crlf), crlf, 2},
         // The older kinds line by line, with the hosts files' own line break.
-        {F.Backups.Write("hosts_01-02-2010_10-20-30.lz.bak", crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
-        {Enciphered(crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
+        {F.Backups.Write("hosts_01-02-2010_10-20-30.lz.bak", crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n", 2},
+        {F.Backups.Write("hosts_01-02-2010_10-20-32.lz.bak", "127.0.0.1 a\r# 0.0.0.0 b\r\r0.0.0.0 caf\xE9"),
+         "127.0.0.1 a\n# 0.0.0.0 b\n\n0.0.0.0 caf\xE9\n", 2},
+        {Enciphered(crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n", 2},
+        {unevenBreaks, "0.0.0.0 a b\n127.0.0.1 c\n", 3},
         // A mark or UTF-16 becomes UTF-8 without a mark; single-byte text stays byte for byte.
-        {Compressed("b.hbz", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\n"), "127.0.0.1 caf\xC3\xA9\n"},
-        {Compressed("c.hbz", Utf16LEWithMark("127.0.0.1 utf16\n")), "127.0.0.1 utf16\n"},
-        {Compressed("d.hbz", "127.0.0.1 caf\xE9\n"), "127.0.0.1 caf\xE9\n"},
+        {Compressed("b.hbz", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\n"), "127.0.0.1 caf\xC3\xA9\n", 1},
+        {Compressed("c.hbz", Utf16LEWithMark("127.0.0.1 utf16\n")), "127.0.0.1 utf16\n", 1},
+        {Compressed("d.hbz", "127.0.0.1 caf\xE9\n"), "127.0.0.1 caf\xE9\n", 1},
+        {F.Backups.Write("hosts_01-02-2010_10-20-33.lz.bak", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\r\n"),
+         "127.0.0.1 caf\xC3\xA9\n", 1},
+        {Enciphered(Utf16LEWithMark("127.0.0.1 utf16\r\n0.0.0.0 a\n"), backuptest::kLegacyPassphrase,
+                    "hosts_01-02-2010_10-20-34.lz.enc"),
+         "127.0.0.1 utf16\n0.0.0.0 a\n", 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
-        ExpectRestored(RestoreBackupFile(c.File, F.Context, F.Hosts()), c.Expected);
+        const auto restore = RestoreBackupFile(c.File, F.Context, F.Hosts());
+        ExpectRestored(restore, c.Expected);
+        EXPECT_EQ(restore.Hostnames, c.Names);
         F.Folder.Write("hosts", kOldHosts);
         std::filesystem::remove(F.Backup());
     }
     const auto restore = RestoreBackupFile(cases[0].File, F.Context, F.Hosts());
-    ASSERT_TRUE(restore.Preview && restore.Preview->UpdaterInfo);
-    EXPECT_EQ(restore.Preview->UpdaterInfo->ReadAll(), "{}");
-    EXPECT_EQ(restore.Preview->HostnamesCount, 2);
+    EXPECT_EQ(restore.UpdaterInfo, "{}");
 }
 
 TEST_F(BackupRestore, TheStockTextRestoresAsTheSystemWritesIt) {
@@ -186,7 +202,7 @@ TEST_F(BackupRestore, HostileArchivesChangeNothing) {
         EXPECT_EQ(restore.Read, c.Read) << BackupReadResultText(restore.Read);
         if (c.Restores) {
             ExpectRestored(restore, "127.0.0.1 x\n");
-            EXPECT_FALSE(restore.Preview->UpdaterInfo);
+            EXPECT_FALSE(restore.UpdaterInfo);
         } else {
             ExpectUnchanged(restore, c.Name);
         }

@@ -26,6 +26,15 @@ TEST(Hashes, KnownAnswers) {
         const auto digest = ComputeHash(c.Algorithm, c.Input);
         ASSERT_TRUE(digest) << c.Hex;
         EXPECT_EQ(HexText(*digest), c.Hex);
+        // The same bytes a byte at a time.
+        std::string_view rest = c.Input;
+        const auto pieces = ComputeHashOfPieces(c.Algorithm, [&rest] {
+            const std::string_view piece = rest.substr(0, 1);
+            rest.remove_prefix(piece.size());
+            return piece;
+        });
+        ASSERT_TRUE(pieces) << c.Hex;
+        EXPECT_EQ(HexText(*pieces), c.Hex);
     }
 }
 

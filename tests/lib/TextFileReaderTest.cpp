@@ -261,7 +261,7 @@ void ExpectOutcome(const TByteCase& expected, const TReadOutcome& outcome) {
 }
 
 // Tiny buffers make every line, unit and CR LF pair cross buffer ends somewhere.
-TEST(TextFileReaderTest, ByteCasesFromFilesAndStreams) {
+TEST(TextFileReaderTest, ByteCasesFromFilesStreamsAndMemory) {
     const TTempFolder folder;
     for (const TByteCase& testCase : kByteCases) {
         const auto file = folder.Write("case", testCase.Bytes);
@@ -281,6 +281,16 @@ TEST(TextFileReaderTest, ByteCasesFromFilesAndStreams) {
                 });
             ExpectOutcome(testCase, fromStream);
         }
+        SCOPED_TRACE(std::string(testCase.Name) + ", in memory");
+        TReadOutcome fromBytes;
+        fromBytes.Result = ReadTextBytes(
+            testCase.Bytes, [&](const std::string& line, bool&) { fromBytes.Lines.push_back(line); },
+            testCase.Options, [&](std::uint64_t count, bool&) { fromBytes.LineCount = count; },
+            [&](const std::shared_ptr<IVellTextFileInformation>& information, bool&) {
+                fromBytes.Information = information;
+                ++fromBytes.InformationReports;
+            });
+        ExpectOutcome(testCase, fromBytes);
     }
 }
 

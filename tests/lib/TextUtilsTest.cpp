@@ -91,6 +91,9 @@ TEST(TextUtils, TrimAndCase) {
     EXPECT_EQ(AsciiLower("ABC.Example-\xC3\x9C"), "abc.example-\xC3\x9C");
     EXPECT_TRUE(EqualsIgnoringAsciiCase("AbC", "aBc"));
     EXPECT_FALSE(EqualsIgnoringAsciiCase("abc", "abd"));
+    EXPECT_TRUE(EndsWithIgnoringAsciiCase("hosts.HBZ", ".hbz"));
+    EXPECT_TRUE(EndsWithIgnoringAsciiCase("x", ""));
+    EXPECT_FALSE(EndsWithIgnoringAsciiCase("hbz", ".hbz"));
 }
 
 }  // namespace

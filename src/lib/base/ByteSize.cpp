@@ -44,16 +44,21 @@ std::string Grouped(std::uint64_t ABytes, const TNumberPunctuation& APunctuation
     const std::string whole = digits.substr(0, point);
     std::string fraction = digits.substr(point + 1);
     while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    std::string text;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) text += APunctuation.GroupSeparator;
-        text += whole[i];
-    }
+    std::string text = GroupThousands(whole, APunctuation.GroupSeparator);
     if (!fraction.empty()) text += APunctuation.DecimalPoint + fraction;
     return text + kUnits[divisions];
 }
 
 }  // namespace
+
+std::string GroupThousands(std::string_view ADigits, std::string_view ASeparator) {
+    std::string text;
+    for (std::size_t i = 0; i < ADigits.size(); ++i) {
+        if (i > 0 && (ADigits.size() - i) % 3 == 0) text += ASeparator;
+        text += ADigits[i];
+    }
+    return text;
+}
 
 std::string FormatByteSize(std::uint64_t ABytes, TByteSizeStyle AStyle, const TNumberPunctuation& APunctuation) {
     return AStyle == TByteSizeStyle::bssGrouped ? Grouped(ABytes, APunctuation) : Significant(ABytes);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lodestar {
 
@@ -21,6 +22,9 @@ struct TNumberPunctuation {
     std::string DecimalPoint = ".";
     std::string GroupSeparator = ",";
 };
+
+// ADigits (a whole number's) with ASeparator between each group of three: "1,234,567".
+std::string GroupThousands(std::string_view ADigits, std::string_view ASeparator = ",");
 
 // Units of 1024. The text never depends on the process's C locale.
 std::string FormatByteSize(std::uint64_t ABytes, TByteSizeStyle AStyle = TByteSizeStyle::bssSignificant,

@@ -61,5 +61,6 @@ bool IsBlank(std::string_view text);
 // Lower-cases ASCII letters only; every other byte is kept as it is.
 std::string AsciiLower(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 
 }  // namespace lodestar

@@ -3,6 +3,9 @@
 #include <gcrypt.h>
 #include <openssl/evp.h>
 
+#include <memory>
+#include <utility>
+
 namespace lodestar {
 
 namespace {
@@ -21,18 +24,28 @@ bool GcryptReady() {
     return ready;
 }
 
-std::optional<std::string> GcryptHash(int AAlgorithm, std::string_view ABytes) {
-    if (!GcryptReady() || gcry_md_test_algo(AAlgorithm) != 0) return std::nullopt;
-    std::string digest(gcry_md_get_algo_dlen(AAlgorithm), '\0');
-    gcry_md_hash_buffer(AAlgorithm, digest.data(), ABytes.data(), ABytes.size());
+using TPieces = std::function<std::string_view()>;
+
+std::optional<std::string> GcryptHash(int AAlgorithm, const TPieces& ANext) {
+    gcry_md_hd_t handle = nullptr;
+    if (!GcryptReady() || gcry_md_test_algo(AAlgorithm) != 0 || gcry_md_open(&handle, AAlgorithm, 0) != 0) {
+        return std::nullopt;
+    }
+    for (std::string_view piece = ANext(); !piece.empty(); piece = ANext()) gcry_md_write(handle, piece.data(), piece.size());
+    std::string digest(reinterpret_cast<const char*>(gcry_md_read(handle, AAlgorithm)), gcry_md_get_algo_dlen(AAlgorithm));
+    gcry_md_close(handle);
     return digest;
 }
 
-std::optional<std::string> OpenSslHash(const EVP_MD* AAlgorithm, std::string_view ABytes) {
+std::optional<std::string> OpenSslHash(const EVP_MD* AAlgorithm, const TPieces& ANext) {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), AAlgorithm, nullptr) != 1) return std::nullopt;
+    for (std::string_view piece = ANext(); !piece.empty(); piece = ANext()) {
+        if (EVP_DigestUpdate(context.get(), piece.data(), piece.size()) != 1) return std::nullopt;
+    }
     std::string digest(static_cast<std::size_t>(EVP_MD_get_size(AAlgorithm)), '\0');
     unsigned length = 0;
-    if (EVP_Digest(ABytes.data(), ABytes.size(), reinterpret_cast<unsigned char*>(digest.data()), &length,
-                   AAlgorithm, nullptr) != 1) {
+    if (EVP_DigestFinal_ex(context.get(), reinterpret_cast<unsigned char*>(digest.data()), &length) != 1) {
         return std::nullopt;
     }
     return digest;
@@ -40,15 +53,19 @@ std::optional<std::string> OpenSslHash(const EVP_MD* AAlgorithm, std::string_vie
 
 }  // namespace
 
-std::optional<std::string> ComputeHash(THashAlgorithm AAlgorithm, std::string_view ABytes) {
+std::optional<std::string> ComputeHashOfPieces(THashAlgorithm AAlgorithm, const TPieces& ANext) {
     switch (AAlgorithm) {
-        case THashAlgorithm::haMd5: return OpenSslHash(EVP_md5(), ABytes);
-        case THashAlgorithm::haSha1: return OpenSslHash(EVP_sha1(), ABytes);
-        case THashAlgorithm::haSha256: return OpenSslHash(EVP_sha256(), ABytes);
-        case THashAlgorithm::haTiger: return GcryptHash(GCRY_MD_TIGER, ABytes);
-        case THashAlgorithm::haTiger1: return GcryptHash(GCRY_MD_TIGER1, ABytes);
+        case THashAlgorithm::haMd5: return OpenSslHash(EVP_md5(), ANext);
+        case THashAlgorithm::haSha1: return OpenSslHash(EVP_sha1(), ANext);
+        case THashAlgorithm::haSha256: return OpenSslHash(EVP_sha256(), ANext);
+        case THashAlgorithm::haTiger: return GcryptHash(GCRY_MD_TIGER, ANext);
+        case THashAlgorithm::haTiger1: return GcryptHash(GCRY_MD_TIGER1, ANext);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ComputeHash(THashAlgorithm AAlgorithm, std::string_view ABytes) {
+    return ComputeHashOfPieces(AAlgorithm, [&ABytes] { return std::exchange(ABytes, {}); });
 }
 
 bool HashAvailable(THashAlgorithm AAlgorithm) {

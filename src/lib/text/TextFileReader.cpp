@@ -48,12 +48,13 @@ std::optional<TTextLayout> LayoutFromMark(std::string_view head) {
 
 class TTextReading {
   public:
-    TTextReading(TByteSource& source, std::size_t viewSize, TVellTextFileReaderOptions options,
+    // `reader` and `lineReader` read the same bytes.
+    TTextReading(TBufferedByteReader reader, TBufferedByteReader lineReader, TVellTextFileReaderOptions options,
                  const TVellTextFileReaderReadLineProc& onReadLine,
                  const TVellTextFileReaderLineCountProc& onLineCount,
                  const TVellTextFileReaderInformationProc& onFileInformation)
-        : FReader(source, viewSize),
-          FLineReader(source, viewSize),
+        : FReader(std::move(reader)),
+          FLineReader(std::move(lineReader)),
           FOptions(options),
           FOnReadLine(onReadLine),
           FOnLineCount(onLineCount),
@@ -151,12 +152,13 @@ class TTextReading {
     std::string_view FFirstLineBreak;
 };
 
-TVellTextReadResult RunReading(TByteSource& source, std::size_t viewSize, TVellTextFileReaderOptions options,
-                               const TVellTextFileReaderReadLineProc& onReadLine,
+TVellTextReadResult RunReading(TBufferedByteReader reader, TBufferedByteReader lineReader,
+                               TVellTextFileReaderOptions options, const TVellTextFileReaderReadLineProc& onReadLine,
                                const TVellTextFileReaderLineCountProc& onLineCount,
                                const TVellTextFileReaderInformationProc& onFileInformation,
                                std::string* firstLineBreak) {
-    TTextReading reading(source, viewSize, options, onReadLine, onLineCount, onFileInformation);
+    TTextReading reading(std::move(reader), std::move(lineReader), options, onReadLine, onLineCount,
+                         onFileInformation);
     const TVellTextReadResult result = reading.Run();
     if (firstLineBreak) *firstLineBreak = reading.FirstLineBreak();
     return result;
@@ -173,7 +175,8 @@ TVellTextReadResult TVellTextFileReader::ReadFile(
     if (firstLineBreak) firstLineBreak->clear();
     const std::unique_ptr<TByteSource> source = OpenFileByteSource(fileName);
     if (!source) return trrCannotOpen;
-    return RunReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation, firstLineBreak);
+    return RunReading(TBufferedByteReader(*source, FViewSize), TBufferedByteReader(*source, FViewSize), options,
+                      onReadLine, onLineCount, onFileInformation, firstLineBreak);
 }
 
 bool TVellTextFileReader::GetFileInformation(const std::filesystem::path& fileName,
@@ -197,7 +200,18 @@ TVellTextReadResult TVellTextStreamReader::ReadStream(
     if (firstLineBreak) firstLineBreak->clear();
     const std::unique_ptr<TByteSource> source = OpenStreamByteSource(stream);
     if (!source) return trrCannotOpen;
-    return RunReading(*source, FViewSize, options, onReadLine, onLineCount, onFileInformation, firstLineBreak);
+    return RunReading(TBufferedByteReader(*source, FViewSize), TBufferedByteReader(*source, FViewSize), options,
+                      onReadLine, onLineCount, onFileInformation, firstLineBreak);
+}
+
+TVellTextReadResult ReadTextBytes(std::string_view bytes, const TVellTextFileReaderReadLineProc& onReadLine,
+                                  TVellTextFileReaderOptions options,
+                                  const TVellTextFileReaderLineCountProc& onLineCount,
+                                  const TVellTextFileReaderInformationProc& onFileInformation,
+                                  std::string* firstLineBreak) {
+    if (firstLineBreak) firstLineBreak->clear();
+    return RunReading(TBufferedByteReader(bytes), TBufferedByteReader(bytes), options, onReadLine, onLineCount,
+                      onFileInformation, firstLineBreak);
 }
 
 bool IsTextFile(const std::filesystem::path& fileName) {

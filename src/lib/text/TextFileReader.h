@@ -9,6 +9,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "lib/text/TextFileInformation.h"
 #include "lib/text/TextReaderOptions.h"
@@ -86,6 +87,13 @@ class TVellTextStreamReader {
   private:
     std::size_t FViewSize;
 };
+
+// The same rules over bytes in memory, read in place: a text held whole is not copied again.
+TVellTextReadResult ReadTextBytes(std::string_view bytes, const TVellTextFileReaderReadLineProc& onReadLine,
+                                  TVellTextFileReaderOptions options = {},
+                                  const TVellTextFileReaderLineCountProc& onLineCount = {},
+                                  const TVellTextFileReaderInformationProc& onFileInformation = {},
+                                  std::string* firstLineBreak = nullptr);
 
 // True when the file can be read and its analysis over every encoding has a preferred
 // encoding other than teUnknown.
