@@ -1,7 +1,9 @@
 #include "backup/LegacyBackup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <sstream>
@@ -39,7 +41,11 @@ TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSiz
     ABytes.clear();
     const int fd = OpenBackupFile(AFile);
     if (fd < 0) return TBackupReadResult::brrCannotRead;
-    // Read, not trusted from the size: the file may grow meanwhile.
+    // Read, not trusted from the size: the file may grow meanwhile. The size only spares the
+    // growing string its copies.
+    if (struct stat status {}; fstat(fd, &status) == 0 && status.st_size > 0) {
+        ABytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), AMaxSize)));
+    }
     TBackupReadResult result = TBackupReadResult::brrSuccess;
     char buffer[64 * 1024];
     for (;;) {
