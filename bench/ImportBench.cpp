@@ -208,14 +208,14 @@ BENCHMARK(BM_CancelToEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 
 int main(int argc, char** argv) {
     using namespace lodestar::bench;
-    const TFigure text = TimeOf("BM_ImportText/real_time");
+    const TFigure text = TimeOf("BM_ImportText/min_warmup_time:0.200/real_time");
     return RunBenchmarksWithTargets(
         argc, argv,
         {{"replace import of 200 000 names (text)", "0.25 s", "ms", text, Fixed(250)},
-         {"the same list in a ZIP", "text import + 0.05 s", "ms", TimeOf("BM_ImportZip/real_time"),
+         {"the same list in a ZIP", "text import + 0.05 s", "ms", TimeOf("BM_ImportZip/min_warmup_time:0.200/real_time"),
           Sum(text, Fixed(50))},
-         {"the same list in a 7z", "text import + bare 7z extraction", "ms", TimeOf("BM_Import7z/real_time"),
-          Sum(text, TimeOf("BM_Extract7zMember/real_time"))},
+         {"the same list in a 7z", "text import + bare 7z extraction", "ms", TimeOf("BM_Import7z/min_warmup_time:0.200/real_time"),
+          Sum(text, TimeOf("BM_Extract7zMember/min_warmup_time:0.200/real_time"))},
          {"merge into the 1 000 000-line hosts file", "1.1 s", "ms", TimeOf("BM_MergeIntoMillionLines/real_time"),
           Fixed(1100)},
          {"cancel to end, reading 1 000 000 lines", "20 ms", "ms",
