@@ -27,6 +27,14 @@ constexpr std::string_view kSystemHosts =
     "::1 localhost ip6-localhost ip6-loopback\nff02::1 ip6-allnodes\n";
 constexpr std::string_view kList = "# a blocklist\n0.0.0.0 ads.example\n0.0.0.0 track.example\n";
 
+// A list long enough that an import of it is still running when the test acts.
+std::string LongList(int ALines) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(ALines) * 30);
+    for (int i = 0; i < ALines; ++i) text += "0.0.0.0 host" + std::to_string(i) + ".example\n";
+    return text;
+}
+
 TEST(HostsFileImporter, AReplaceKeepsTheSystemLinesAndTheOldFileAsBackup) {
     TImportHarness harness{std::string(kSystemHosts)};
     const TImportOutcome outcome = harness.Import(harness.Write("list.txt", kList));
@@ -309,9 +317,7 @@ TEST(HostsFileImporter, TheSystemFileStaysUtf8WithoutAMark) {
 
 // A cancel at any stage before the writing: no success, the file as it was, nothing left over.
 TEST(HostsFileImporter, ACancelLeavesEverythingAsItWas) {
-    std::string million;
-    million.reserve(30'000'000);
-    for (int i = 0; i < 1'000'000; ++i) million += "0.0.0.0 host" + std::to_string(i) + ".example\n";
+    const std::string million = LongList(1'000'000);
     const std::string part = million.substr(0, million.find("host200000."));
     const std::string bigZip = MakeTestArchive(TTestArchive::Zip, {{"hosts", million}});
     struct TCase {
@@ -347,8 +353,7 @@ TEST(HostsFileImporter, ACancelLeavesEverythingAsItWas) {
 
 // The window's way out: Cancel, then Wait; the same importer then serves the next import.
 TEST(HostsFileImporter, WaitAfterCancelEndsTheImportAndTheImporterGoesOn) {
-    std::string lines;
-    for (int i = 0; i < 300'000; ++i) lines += "0.0.0.0 host" + std::to_string(i) + ".example\n";
+    const std::string lines = LongList(300'000);
     const std::string hosts = "127.0.0.1 localhost\n";
     TImportHarness harness{hosts};
     TImportOutcome outcome;
@@ -370,8 +375,7 @@ TEST(HostsFileImporter, WaitAfterCancelEndsTheImportAndTheImporterGoesOn) {
 }
 
 TEST(HostsFileImporter, DestroyingTheImporterCancelsAndWaits) {
-    std::string lines;
-    for (int i = 0; i < 300'000; ++i) lines += "0.0.0.0 host" + std::to_string(i) + ".example\n";
+    const std::string lines = LongList(300'000);
     const std::string hosts = "127.0.0.1 localhost\n";
     TImportHarness harness{hosts};
     TImportOutcome outcome;
