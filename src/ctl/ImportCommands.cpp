@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "ctl/CtlCommand.h"
+#include "ctl/CtlHostsFile.h"
 #include "ctl/CtlStopSignals.h"
 #include "ctl/LodestarCtl.h"
 #include "import/HostsFileImportWorker.h"
@@ -137,6 +138,7 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     }
     if (success) {
         AContext.Err << kProgram << success->HostNames << " host names written to " << success->Target << '\n';
+        if (success->BackupNotKept) WarnBackupNotKept(success->Target, {}, AContext.Err);
         if (arguments.Output.empty()) {
             if (!arguments.Merge) ForgetInstalledSources(*factory, dispatcher, AContext.Err);
             if (const auto flush = FlushAfterHostsChange(*factory, THostsChange::hcImported))

@@ -38,6 +38,7 @@ enum THostsFileImportMessage : int {
 struct THostsFileImportSuccess {
     std::string Target;  // the file written
     int HostNames = 0;   // host names in it
+    bool BackupNotKept = false;  // the file was replaced, but its previous text could not be kept
 };
 
 struct THostsFileImportError {

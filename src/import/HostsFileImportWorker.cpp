@@ -172,7 +172,7 @@ class THostsFileImportWorker::TRun {
         writer.SetCreateBackup(toHostsFile);
         const THostsFileWriterResult result = writer.SaveToFile(target, SystemEncoding(FEncoding));
         if (HostsFileReplaced(result)) {
-            FContext.Send(himSuccess, THostsFileImportSuccess{target, FList.CountHostnames()});
+            FContext.Send(himSuccess, THostsFileImportSuccess{target, FList.CountHostnames(), result == hfwrBackupNotKept});
             return;
         }
         std::vector<std::string> holders;

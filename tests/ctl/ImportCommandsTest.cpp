@@ -72,6 +72,15 @@ TEST_F(ImportCommands, ReplacesTheHostsFileAndFlushes) {
               std::string::npos)
         << FErr.str();
     EXPECT_EQ(FFlusher->Calls(), std::vector<bool>{false});
+
+    // Once the file is replaced the import has happened, whatever became of the previous text.
+    std::filesystem::remove(FFolder.File("hosts.d/hosts.bak"));
+    FFolder.Write("hosts.d/hosts.bak/in-the-way", "");
+    ASSERT_EQ(Run({"import", In("other.txt", "0.0.0.0 other.example\n")}), cecSuccess) << FErr.str();
+    EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 other.example\n");
+    EXPECT_NE(FErr.str().find("warning: " + FFolder.File("hosts.d/hosts") + ": saved, but the previous text"),
+              std::string::npos)
+        << FErr.str();
 }
 
 TEST_F(ImportCommands, MergesSeveralFilesThroughTheStoredExclusions) {
