@@ -351,44 +351,42 @@ TEST(HostsFileImporter, ACancelLeavesEverythingAsItWas) {
     }
 }
 
-// The window's way out: Cancel, then Wait; the same importer then serves the next import.
-TEST(HostsFileImporter, WaitAfterCancelEndsTheImportAndTheImporterGoesOn) {
-    const std::string lines = LongList(300'000);
-    const std::string hosts = "127.0.0.1 localhost\n";
-    TImportHarness harness{hosts};
-    TImportOutcome outcome;
-    auto importer = harness.MakeImporter(outcome);
-    importer->Import(harness.Write("list.txt", lines));
-    importer->Cancel();
-    importer->Wait();
-    EXPECT_FALSE(importer->IsImporting());
-    EXPECT_TRUE(importer->Cancelled());
-    EXPECT_FALSE(outcome.Success);
-    EXPECT_EQ(harness.HostsText(), hosts);
-    EXPECT_EQ(harness.TemporaryEntries(), 0u);
+// An import of a list long enough that it is still running when the test acts.
+class ARunningImport : public ::testing::Test {
+  protected:
+    void SetUp() override { Importer->Import(Harness.Write("list.txt", LongList(300'000))); }
 
-    importer->Import(harness.Write("small.txt", "0.0.0.0 ads.example\n"));
-    harness.RunToEnd(*importer, outcome);
-    EXPECT_FALSE(outcome.Cancelled);
-    ASSERT_TRUE(outcome.Success);
-    EXPECT_EQ(harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 ads.example\n");
+    const std::string Hosts = "127.0.0.1 localhost\n";
+    TImportHarness Harness{Hosts};
+    TImportOutcome Outcome;
+    std::unique_ptr<THostsFileImporter> Importer = Harness.MakeImporter(Outcome);
+};
+
+// The window's way out: Cancel, then Wait; the same importer then serves the next import.
+TEST_F(ARunningImport, WaitAfterCancelEndsTheImportAndTheImporterGoesOn) {
+    Importer->Cancel();
+    Importer->Wait();
+    EXPECT_FALSE(Importer->IsImporting());
+    EXPECT_TRUE(Importer->Cancelled());
+    EXPECT_FALSE(Outcome.Success);
+    EXPECT_EQ(Harness.HostsText(), Hosts);
+    EXPECT_EQ(Harness.TemporaryEntries(), 0u);
+
+    Importer->Import(Harness.Write("small.txt", "0.0.0.0 ads.example\n"));
+    Harness.RunToEnd(*Importer, Outcome);
+    EXPECT_FALSE(Outcome.Cancelled);
+    ASSERT_TRUE(Outcome.Success);
+    EXPECT_EQ(Harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 ads.example\n");
 }
 
-TEST(HostsFileImporter, DestroyingTheImporterCancelsAndWaits) {
-    const std::string lines = LongList(300'000);
-    const std::string hosts = "127.0.0.1 localhost\n";
-    TImportHarness harness{hosts};
-    TImportOutcome outcome;
-    {
-        auto importer = harness.MakeImporter(outcome);
-        importer->Import(harness.Write("list.txt", lines));
-        EXPECT_TRUE(importer->IsImporting());
-        importer->Import(harness.Write("other.txt", "0.0.0.0 other\n"));  // ignored while one runs
-    }
-    harness.Dispatcher->DrainPending();
-    EXPECT_FALSE(outcome.Success);
-    EXPECT_EQ(harness.HostsText(), hosts);
-    EXPECT_EQ(harness.TemporaryEntries(), 0u);
+TEST_F(ARunningImport, DestroyingTheImporterCancelsAndWaits) {
+    EXPECT_TRUE(Importer->IsImporting());
+    Importer->Import(Harness.Write("other.txt", "0.0.0.0 other\n"));  // ignored while one runs
+    Importer.reset();
+    Harness.Dispatcher->DrainPending();
+    EXPECT_FALSE(Outcome.Success);
+    EXPECT_EQ(Harness.HostsText(), Hosts);
+    EXPECT_EQ(Harness.TemporaryEntries(), 0u);
 }
 
 }  // namespace
