@@ -179,10 +179,12 @@ class THostsUpdateInstaller::TRun {
         return std::filesystem::exists(file, error);
     }
 
-    bool WithinSizeLimit(const TUpdateSource& source) const {
+    // An empty download is no list (a transfer that delivered nothing): it fails, as a file of
+    // no type does on the model's road.
+    bool HasUsableSize(const TUpdateSource& source) const {
         std::error_code error;
         const auto size = std::filesystem::file_size(source.FileName(), error);
-        return !error && size <= static_cast<std::uintmax_t>(FOwner.FGlobalSettings.MaxListSize());
+        return !error && size > 0 && size <= static_cast<std::uintmax_t>(FOwner.FGlobalSettings.MaxListSize());
     }
 
     THostsImportFilters FiltersOf(const TUpdateSource& source) const {
@@ -245,7 +247,7 @@ class THostsUpdateInstaller::TRun {
             THostsMergeInput input{.Filters = FiltersOf(source), .MaxLineLength = kMaxSourceLineLength};
             const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(FOwner.FGlobalSettings.MaxListSize())};
             std::string error;
-            if (!WithinSizeLimit(source) ||
+            if (!HasUsableSize(source) ||
                 !SourceMergeInput(source.FileName(), source.HostsFileCompressedName(), limits, input, error)) {
                 FSourceLists[&source] = kNotRead;
                 continue;
@@ -323,7 +325,7 @@ class THostsUpdateInstaller::TRun {
             .SetImportPossibleHijacks(FiltersOf(source).ImportPossibleHijacks)
             .SetDisablePossibleHijacks(FiltersOf(source).DisableImportedHijacks);
         const std::int64_t maxSize = FOwner.FGlobalSettings.MaxListSize();
-        const bool loaded = WithinSizeLimit(source) && LoadSourceFile(&FList, &FReader, source.FileName(),
+        const bool loaded = HasUsableSize(source) && LoadSourceFile(&FList, &FReader, source.FileName(),
                                                                       source.HostsFileCompressedName(), "", false,
                                                                       {maxSize, {}});
         if (!loaded) DeleteLinesAfter(FList, last);

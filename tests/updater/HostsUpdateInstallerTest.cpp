@@ -247,6 +247,7 @@ TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffe
         if (&ASource == late) std::filesystem::rename(lateFile + ".later", lateFile);
     };
     TUpdateSource* binary = AddSource("Binary", std::string("0.0.0.0 half.example\n\0\0\x01binary", 30));
+    TUpdateSource* empty = AddSource("Empty", "");
     TUpdateSource* longLine = AddSource("Long", "0.0.0.0 long.example\n#" + std::string(2 << 20, 'x') + "\n");
     std::string bomb;
     for (int i = 0; bomb.size() < (3u << 20); ++i) bomb += "0.0.0.0 bomb" + std::to_string(i) + ".example\n";
@@ -255,11 +256,11 @@ TEST_F(HostsUpdateInstallerTest, ASourceThatFailsLeavesNothingBehindAndStaysOffe
     Folders->Folder.Write("shared/Exclusions", "not enciphered rules");
     EXPECT_EQ(Install(),
               (TEvents{"begin", "load Gone", "load Late", "failed Late F0000002", "load Binary",
-                       "failed Binary F0000002", "load Long",
+                       "failed Binary F0000002", "load Empty", "failed Empty F0000002", "load Long",
                        "failed Long F0000002", "load Bomb", "failed Bomb F0000002", "load Zip", "loaded Zip", "ok 6",
                        "ok 1", "fail 2", "ok 4", "ok 5", "end"}));
     EXPECT_EQ(Hosts(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 zip.example\n");
-    for (const TUpdateSource* source : {late, binary, longLine, zipBomb})
+    for (const TUpdateSource* source : {late, binary, empty, longLine, zipBomb})
         EXPECT_TRUE(source->NewCachedUpdateExists());
     EXPECT_FALSE(gone->Installed());
 }
