@@ -22,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require((result == TBackupReadResult::brrSuccess) == expected, "taken exactly when it reads as lines");
         if (!expected) continue;
         if (withCheckLine) fuzz::RequireEqual(checkLine, lines->Lines.front(), "the check line is the first line");
-        const TFilePieces pieces = LegacyHostsPieces(text, "\n");
-        std::string restored;
-        for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) restored.append(piece);
+        const std::string restored = JoinPieces(LegacyHostsPieces(text, "\n"));
         fuzz::RequireEqual(SystemHostsText(restored),
                            SystemHostsText(EncodeLines(*lines, withCheckLine ? 1 : 0, "\n", true)),
                            "the restored text");

@@ -84,9 +84,7 @@ TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupCont
                 // Single-byte or UTF-8 text without a mark: the system takes the lines as they are.
                 restore.Write = SaveHostsFilePieces(platform, AHostsFile, pieces, true, restore.Error);
             } else {
-                std::string bytes;
-                for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) bytes.append(piece);
-                restore.Write = ReplaceHostsFile(platform, AHostsFile, std::move(bytes), restore.Error);
+                restore.Write = ReplaceHostsFile(platform, AHostsFile, JoinPieces(pieces), restore.Error);
             }
             return restore;
         }

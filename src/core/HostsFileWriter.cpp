@@ -181,9 +181,7 @@ std::string_view THostsFileWriter::LineBreak() const {
 }
 
 std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
-    std::string text;
-    TTextPieces pieces(*FHosts, LineBreak(), encoding);
-    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) text.append(piece);
+    std::string text = JoinPieces(TTextPieces(*FHosts, LineBreak(), encoding));
     if (IsUtf8(encoding)) return text;
     // Text read byte for byte goes back byte for byte; a character added since that one byte
     // cannot hold makes the file UTF-8 rather than a '?'. So do characters whose bytes all pair

@@ -14,6 +14,14 @@ namespace lodestar {
 // call gives the next bytes, valid until the next call; an empty piece ends the file.
 using TFilePieces = std::function<std::string_view()>;
 
+// The pieces joined, for a caller that needs the bytes whole.
+template <class TPieces>
+std::string JoinPieces(TPieces&& pieces) {
+    std::string bytes;
+    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) bytes.append(piece);
+    return bytes;
+}
+
 class IFileOps {
   public:
     virtual ~IFileOps() = default;

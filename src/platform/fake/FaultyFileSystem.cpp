@@ -41,8 +41,7 @@ std::error_code TFaultyFileSystem::WritePiecesToNewFile(const std::string& path,
                                                         unsigned mode) {
     if (IsProtected(path)) return NotPermitted();
     // Whole, so that a short write can keep half of the bytes.
-    std::string bytes;
-    for (std::string_view piece = pieces(); !piece.empty(); piece = pieces()) bytes += piece;
+    const std::string bytes = JoinPieces(pieces);
     if (auto error = TakeFault(TFileFault::ffCreate, path)) return error;
     if (auto error = TakeFault(TFileFault::ffShortWrite, path)) {
         FOps->WriteNewFile(path, bytes.substr(0, bytes.size() / 2), mode);
