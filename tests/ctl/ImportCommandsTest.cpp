@@ -19,6 +19,7 @@
 #include "support/ArchiveTesting.h"
 #include "support/LzefTesting.h"
 #include "support/TempFolder.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
@@ -158,9 +159,7 @@ TEST_F(ImportCommands, APasswordFromStandardInputAndAnOutputFile) {
 // Ctrl+C while a large file is read: the task stops, nothing is written, the private folder goes.
 // The interrupt follows the stage the program tells on standard error, so no timing is guessed.
 TEST_F(ImportCommands, CtrlCWhileReadingChangesNothing) {
-    std::string lines;
-    for (int line = 0; line < 500'000; ++line) lines += "0.0.0.0 host" + std::to_string(line) + ".example\n";
-    const std::string big = In("big.txt", lines);
+    const std::string big = In("big.txt", LongList(500'000));
     const std::string temporary = FFolder.File("tmp");
     std::filesystem::create_directory(temporary);
     std::vector<std::string> words{LODESTARCTL_PATH, "import",     big, "--dedup", "--temp-dir", temporary,

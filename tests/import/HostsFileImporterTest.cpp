@@ -14,6 +14,7 @@
 #include "lib/text/TextCodec.h"
 #include "support/ArchiveTesting.h"
 #include "support/LzefTesting.h"
+#include "support/TestTexts.h"
 
 namespace lodestar {
 namespace {
@@ -27,13 +28,6 @@ constexpr std::string_view kSystemHosts =
     "::1 localhost ip6-localhost ip6-loopback\nff02::1 ip6-allnodes\n";
 constexpr std::string_view kList = "# a blocklist\n0.0.0.0 ads.example\n0.0.0.0 track.example\n";
 
-// A list long enough that an import of it is still running when the test acts.
-std::string LongList(int ALines) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(ALines) * 30);
-    for (int i = 0; i < ALines; ++i) text += "0.0.0.0 host" + std::to_string(i) + ".example\n";
-    return text;
-}
 
 TEST(HostsFileImporter, AReplaceKeepsTheSystemLinesAndTheOldFileAsBackup) {
     TImportHarness harness{std::string(kSystemHosts)};

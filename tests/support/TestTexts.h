@@ -1,6 +1,7 @@
 #pragma once
 // Texts as the files the tests write hold them.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,14 @@ inline std::string Utf16LEWithMark(std::string_view ascii) {
 inline std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+// A blocklist of ALines numbered names, long enough that a test can act while it is read.
+inline std::string LongList(int ALines) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(ALines) * 30);
+    for (int i = 0; i < ALines; ++i) text += "0.0.0.0 host" + std::to_string(i) + ".example\n";
     return text;
 }
 
