@@ -1,11 +1,6 @@
 #include "core/HostsMergeSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -13,6 +8,7 @@
 #include "core/HostName.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsScanner.h"
+#include "lib/base/FileContent.h"
 #include "lib/base/HugePages.h"
 #include "lib/base/MurmurHash2.h"
 #include "lib/base/TextUtils.h"
@@ -42,31 +38,12 @@ bool IsBlankBytes(const char* text, std::size_t length) {
     return true;
 }
 
-// The whole file in one buffer, read (never mapped: a file truncated under a map is a SIGBUS)
-// into memory that huge pages back, since touching a million fresh small pages costs more than
-// reading. The size is the one the file had when it was opened.
-bool ReadWholeFile(const std::string& path, THugeVector<char>& buffer, std::size_t& size, std::string& failure) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failure = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (!ok) failure = "not a regular file";
-    if (ok) {
-        size = static_cast<std::size_t>(status.st_size);
-        buffer.resize(size + 1);
-        for (std::size_t done = 0; ok && done < size;) {
-            const ssize_t got = pread(fd, buffer.data() + done, size - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            ok = got > 0;
-            if (ok) done += static_cast<std::size_t>(got);
-        }
-        if (!ok) failure = TextReadFailureText(TVellTextReadResult::trrReadFailed);
-    }
-    close(fd);
-    return ok;
+// Why a list file could not be read, in the words of the merge's messages.
+std::string ReadFailureText(std::error_code error) {
+    if (error == std::errc::no_such_file_or_directory) return "no such file";
+    if (error == std::errc::permission_denied) return "permission denied";
+    if (error == std::errc::invalid_argument) return "not a regular file";
+    return error.message();
 }
 
 struct TAddressKey {
@@ -356,13 +333,20 @@ void PlaceLocalhostEntries(TParsedSource& source) {
 
 void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource) {
     ASource.AsItStands = AInput.AsItStands;
-    std::size_t size = 0;
     if (AInput.Path.empty()) {
-        size = AInput.Bytes.size();
         ASource.Buffer.assign(AInput.Bytes.begin(), AInput.Bytes.end());
-    } else if (!ReadWholeFile(AInput.Path, ASource.Buffer, size, ASource.Failure)) {
-        return;
+    } else {
+        // Read, never mapped: a file truncated under a map is a SIGBUS. Huge pages back the
+        // buffer, since touching a million fresh small pages costs more than reading.
+        std::error_code error;
+        auto bytes = ReadLargeFileContent(AInput.Path, error);
+        if (!bytes) {
+            ASource.Failure = ReadFailureText(error);
+            return;
+        }
+        ASource.Buffer = std::move(*bytes);
     }
+    const std::size_t size = ASource.Buffer.size();
     // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
     ASource.Lines.reserve(size / 16);
     ASource.Names.reserve(size / 16);
