@@ -577,26 +577,66 @@ std::string THostsMergeResult::Text() const {
     return JoinPieces(FilePieces());
 }
 
-THostsMergeList::THostsMergeList() : FSource(std::make_unique<TParsedSource>()) {}
+THostsMergeList::THostsMergeList() : FParts(1) {}
 THostsMergeList::~THostsMergeList() = default;
 THostsMergeList::THostsMergeList(THostsMergeList&&) noexcept = default;
 THostsMergeList& THostsMergeList::operator=(THostsMergeList&&) noexcept = default;
 
 const std::string& THostsMergeList::Failure() const {
-    return FSource->Failure;
+    return FParts.front().Failure;
 }
 
 THugeVector<std::string_view> THostsMergeList::Names() const {
     THugeVector<std::string_view> names;
-    names.reserve(FSource->Names.size());
-    for (const TName& name : FSource->Names) names.push_back(name.View());
+    std::size_t count = 0;
+    for (const TParsedSource& part : FParts) count += part.Names.size();
+    names.reserve(count);
+    for (const TParsedSource& part : FParts)
+        for (const TName& name : part.Names) names.push_back(name.View());
     return names;
 }
 
 std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>& AInputs,
                                             const THostsMergeOptions& AOptions) {
     std::vector<THostsMergeList> lists(AInputs.size());
-    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ParseSource(AInputs[i], AOptions, *lists[i].FSource); });
+    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ReadSource(AInputs[i], lists[i].FParts.front()); });
+    struct TWork {
+        std::size_t List, Part;
+        merge::TPart Range;
+    };
+    // An odd number of lists leaves one thread idle while the other parses the last one: then the
+    // longest list that can be cut is parsed in two parts, one per thread.
+    std::size_t read = 0, cut = SIZE_MAX;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const TParsedSource& list = lists[i].FParts.front();
+        if (!list.Failure.empty()) continue;
+        ++read;
+        if (merge::CanCut(AInputs[i], list) &&
+            (cut == SIZE_MAX || list.Buffer.size() > lists[cut].FParts.front().Buffer.size()))
+            cut = i;
+    }
+    if (read % 2 == 0) cut = SIZE_MAX;
+    std::vector<TWork> work;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        std::vector<TParsedSource>& parts = lists[i].FParts;
+        if (!parts.front().Failure.empty()) continue;
+        const std::vector<merge::TPart> ranges = merge::Parts(parts.front(), i == cut);
+        parts.resize(ranges.size());
+        for (std::size_t p = 0; p < ranges.size(); ++p) work.push_back({i, p, ranges[p]});
+    }
+    OnTwoThreads(work.size(), [&](std::size_t w) {
+        const auto& [list, part, range] = work[w];
+        TParsedSource& first = lists[list].FParts.front();
+        merge::ParsePart(AInputs[list], AOptions, first.Buffer.data(), range, first.Utf8Begin.has_value(),
+                         lists[list].FParts[part]);
+    });
+    // A list fails as its first part that fails.
+    for (THostsMergeList& list : lists) {
+        std::vector<TParsedSource>& parts = list.FParts;
+        const auto failed = std::find_if(parts.begin(), parts.end(),
+                                         [](const TParsedSource& part) { return !part.Failure.empty(); });
+        if (failed != parts.end() && failed != parts.begin()) parts.front().Failure = failed->Failure;
+    }
     return lists;
 }
 
@@ -604,11 +644,12 @@ THostsMergeResult MergeHostsLists(std::vector<THostsMergeList> ALists, const THo
                                   const THostsMergeExclusion& AExcluded) {
     THostsMergeResult result;
     std::vector<TParsedSource> sources;
-    sources.reserve(ALists.size());
     std::size_t expected = 0;
     for (THostsMergeList& list : ALists) {
-        expected += list.FSource->Lines.size() * 40;
-        sources.push_back(std::move(*list.FSource));
+        for (TParsedSource& part : list.FParts) {
+            expected += part.Lines.size() * 40;
+            sources.push_back(std::move(part));
+        }
     }
     TMergedAddresses addresses;
     MergeAddresses(sources, AOptions, addresses);

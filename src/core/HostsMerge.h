@@ -109,7 +109,8 @@ class THostsMergeList {
     friend std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>&, const THostsMergeOptions&);
     friend THostsMergeResult MergeHostsLists(std::vector<THostsMergeList>, const THostsMergeOptions&,
                                              const THostsMergeExclusion&);
-    std::unique_ptr<merge::TParsedSource> FSource;
+    // A long list is parsed in two parts; the first holds the bytes that all of them point into.
+    std::vector<merge::TParsedSource> FParts;
 };
 
 // The lists read and parsed (on two threads), each with its own failure.

@@ -304,6 +304,13 @@ TEST(HostsMerge, AnInputThatIsNotReadWholeFailsTheMerge) {
         {{{zero, {}}, {good, {}}}, 0, "not a text file (a zero character ends the text early)"},
         {{{good, {}}, {folder.Path().string(), {}}}, 1, "not a regular file"},
         {{{{}, std::string("\xE9\0", 2)}}, 0, "not a text file (it holds a zero byte)"},
+        // A list of a megabyte alone is parsed in two parts: what the second one meets fails it.
+        {{{{}, "\xEF\xBB\xBF" + LongList(50000) + std::string("0.0.0.0 b\0.example\n", 19)}},
+         0,
+         "not a text file (a zero character ends the text early)"},
+        {{{.Bytes = LongList(50000) + std::string(300, 'x') + "\n", .MaxLineLength = 200}},
+         0,
+         "a line too long for a hosts list"},
     };
     for (const auto& each : cases) {
         const THostsMergeResult result = MergeHostsLists(each.Inputs, {});
