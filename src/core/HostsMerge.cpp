@@ -1,6 +1,7 @@
 // The merge engine's later stages over the parsed lists: one table of addresses, the duplicates
-// in one flat hash table of names, the exclusions once per distinct name left, and the text
-// built once, with the lines as read or packed as THostsItemList::Optimize packs them.
+// in one flat hash table of names, the exclusions once per distinct name as the table first meets
+// it, and the text built in two pieces on two threads, with the lines as read or packed as
+// THostsItemList::Optimize packs them.
 
 #include "core/HostsMerge.h"
 

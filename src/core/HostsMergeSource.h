@@ -1,7 +1,7 @@
 #pragma once
-// The merge engine's first stage, one list at a time (lists are read on several threads): the
-// bytes read into one buffer, split into lines as the text reader splits them, and each line
-// parsed in place into compact records. Names point into the buffer, lower-cased there.
+// The merge engine's first stage, one list (or one part of a long list) at a time, on several
+// threads: the bytes read into one buffer, split into lines as the text reader splits them, and
+// each line parsed in place into compact records. Names point into the buffer, lower-cased there.
 
 #include <cstdint>
 #include <deque>
