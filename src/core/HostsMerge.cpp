@@ -1,7 +1,7 @@
 // The merge engine's later stages over the parsed lists: one table of addresses, the duplicates
-// in one flat hash table of names, the exclusions once per distinct name as the table first meets
-// it, and the text built in two pieces on two threads, with the lines as read or packed as
-// THostsItemList::Optimize packs them.
+// in one flat hash table of names, the exclusions once per distinct name left, and the text built
+// in two pieces on two threads, with the lines as read or packed as THostsItemList::Optimize
+// packs them.
 
 #include "core/HostsMerge.h"
 
@@ -113,24 +113,19 @@ void MergeAddresses(std::vector<TParsedSource>& sources, const THostsMergeOption
 // One slot per distinct name: the occurrence kept for each address family (IPv4, IPv6) and its
 // rank. A name's text is that of either occurrence kept.
 struct TSlot {
-    static constexpr std::uint16_t kExcluded = 1;
-
-    // High bits of the hash, to pass over most other names without a look; the lowest bit is
-    // kExcluded, set when a rule names the name.
-    std::uint16_t Tag;
+    std::uint16_t Tag;  // high bits of the hash, to pass over most other names without a look
     std::uint8_t Rank[2];
     std::uint32_t Best[2];
 
     bool Empty() const { return Best[0] == kNone && Best[1] == kNone; }
     std::uint32_t Any() const { return Best[0] != kNone ? Best[0] : Best[1]; }
-    bool Excluded() const { return (Tag & kExcluded) != 0; }
-    bool HasTag(std::uint16_t tag) const { return (Tag & ~kExcluded) == tag; }
 };
 
 // What became of each name, by its number in reading order.
 enum TNameState : std::uint8_t {
     nsKept = 1,      // the occurrence its family keeps
-    nsExcluded = 2,  // a rule names it
+    nsCheck = 2,     // the one occurrence of its name the exclusions look at
+    nsExcluded = 4,  // a rule names it
 };
 
 // The distinct names in two halves by one bit of their hash, each judged by its own thread: a
@@ -174,14 +169,12 @@ class TNameTable {
 
     // Walks the names of one half in reading order; each family keeps its best-ranked
     // occurrence, the earliest among equals. The half is made and filled by the thread that
-    // judges it: filling fresh memory is much of the cost. With rules, each distinct name is
-    // tested once, when it is first met: the test's work then overlaps the waits for the
-    // table's memory, and the name's text is read where it lies, in reading order.
-    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses, const THostsMergeExclusion& excluded) {
+    // judges it: filling fresh memory is much of the cost.
+    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
         for (;; FCapacity[half] *= 2) {
             FSlots[half] = THugeVector<TSlot>(FCapacity[half], TSlot{0, {0, 0}, {kNone, kNone}});
             FFilled[half] = 0;
-            if (TryJudge(half, addresses, excluded)) return;
+            if (TryJudge(half, addresses)) return;
         }
     }
 
@@ -189,8 +182,7 @@ class TNameTable {
     static constexpr std::size_t kLeastCapacity = 64;
 
     // False when the half filled over three quarters of its slots, and the judging stopped.
-    bool TryJudge(std::size_t half, const std::vector<TMergedAddress>& addresses,
-                  const THostsMergeExclusion& excluded) {
+    bool TryJudge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
         TBatch batch;
         for (std::size_t s = 0; s < FSources.size(); ++s) {
             const THugeVector<TName>& names = FSources[s].Names;
@@ -202,11 +194,11 @@ class TNameTable {
                     if (HalfOf(names[k]) != half) continue;
                     __builtin_prefetch(&FSlots[half][SlotIndex(half, names[k])]);
                     batch.Names[batch.Count++] = {&names[k], FBases[s] + k, family, address.Rank};
-                    if (batch.Count == batch.Names.size() && !Settle(half, batch, excluded)) return false;
+                    if (batch.Count == batch.Names.size() && !Settle(half, batch)) return false;
                 }
             }
         }
-        return Settle(half, batch, excluded);
+        return Settle(half, batch);
     }
 
     // Names of one half whose slots are being fetched.
@@ -223,15 +215,13 @@ class TNameTable {
 
     static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
     std::size_t SlotIndex(std::size_t half, const TName& name) const { return name.Hash & (FCapacity[half] - 1); }
-    static std::uint16_t TagOf(const TName& name) {
-        return static_cast<std::uint16_t>(name.Hash >> 15) & static_cast<std::uint16_t>(~TSlot::kExcluded);
-    }
+    static std::uint16_t TagOf(const TName& name) { return static_cast<std::uint16_t>(name.Hash >> 15); }
 
     // A table this large misses the cache on every name, and a name seen before misses twice
     // more: on the record of the name its slot holds, and on that name's text. Taken a batch at
     // a time, the slots, then the records, then the texts are all asked for before any is
     // needed, so that the waits of a batch overlap.
-    bool Settle(std::size_t half, TBatch& batch, const THostsMergeExclusion& excluded) {
+    bool Settle(std::size_t half, TBatch& batch) {
         for (std::size_t i = 0; i < batch.Count; ++i)
             if (const TName* held = Held(half, *batch.Names[i].Name)) __builtin_prefetch(held);
         for (std::size_t i = 0; i < batch.Count; ++i)
@@ -239,7 +229,6 @@ class TNameTable {
         for (std::size_t i = 0; i < batch.Count; ++i) {
             const auto& [name, index, family, rank] = batch.Names[i];
             TSlot& slot = FSlots[half][Find(half, *name)];
-            if (slot.Empty() && excluded && excluded(name->View())) slot.Tag |= TSlot::kExcluded;
             if (slot.Best[family] == kNone || rank < slot.Rank[family]) {
                 slot.Best[family] = index;
                 slot.Rank[family] = rank;
@@ -254,7 +243,7 @@ class TNameTable {
     // the one it is compared with.
     const TName* Held(std::size_t half, const TName& name) const {
         const TSlot& slot = FSlots[half][SlotIndex(half, name)];
-        if (slot.Empty() || !slot.HasTag(TagOf(name))) return nullptr;
+        if (slot.Empty() || slot.Tag != TagOf(name)) return nullptr;
         return &Name(slot.Any());
     }
 
@@ -267,7 +256,7 @@ class TNameTable {
                 ++FFilled[half];
                 return i;
             }
-            if (!slot.HasTag(tag)) continue;
+            if (slot.Tag != tag) continue;
             const TName& other = Name(slot.Any());
             if (other.Length == name.Length && std::memcmp(other.Text, name.Text, name.Length) == 0) return i;
         }
@@ -282,25 +271,52 @@ class TNameTable {
 };
 
 // Judges the names and marks the occurrences kept and, when rules are given, those the rules
-// name. Fills the counts of `result`.
-THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TMergedAddress>& addresses,
+// name: each distinct name is tested once, on two threads, in reading order (the names lie in the
+// lists' buffers in that order; in the table's order every test would wait for memory). Fills
+// the counts of `result`.
+THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
+                                     const std::vector<TMergedAddress>& addresses,
                                      const THostsMergeExclusion& excluded, THostsMergeResult& result) {
     THugeVector<std::uint8_t> states(table.Total(), 0);
-    std::size_t kept[TNameTable::kHalves] = {}, excludedCount[TNameTable::kHalves] = {};
+    std::size_t kept[TNameTable::kHalves] = {};
     OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
-        table.Judge(half, addresses, excluded);
+        table.Judge(half, addresses);
         table.ForEachSlot(half, [&](const TSlot& slot) {
-            const auto state = static_cast<std::uint8_t>(slot.Excluded() ? nsKept | nsExcluded : nsKept);
             for (const std::uint32_t best : slot.Best) {
                 if (best == kNone) continue;
-                states[best] = state;
+                states[best] |= nsKept;
                 ++kept[half];
-                if (slot.Excluded()) ++excludedCount[half];
             }
+            states[slot.Any()] |= nsCheck;
         });
     });
     result.NamesIn = table.Total();
     result.Duplicates = result.NamesIn - kept[0] - kept[1];
+    if (!excluded) return states;
+    constexpr std::uint32_t kPiece = 1 << 16;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // (list, first name)
+    for (std::uint32_t s = 0; s < sources.size(); ++s)
+        for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
+    OnTwoThreads(pieces.size(), [&](std::size_t p) {
+        const auto [s, first] = pieces[p];
+        const THugeVector<TName>& names = sources[s].Names;
+        const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
+        for (std::uint32_t k = first; k < last; ++k) {
+            std::uint8_t& state = states[table.Base(s) + k];
+            if ((state & nsCheck) && excluded(names[k].View())) state |= nsExcluded;
+        }
+    });
+    std::size_t excludedCount[TNameTable::kHalves] = {};
+    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+        table.ForEachSlot(half, [&](const TSlot& slot) {
+            if (!(states[slot.Any()] & nsExcluded)) return;
+            for (const std::uint32_t best : slot.Best) {
+                if (best == kNone) continue;
+                states[best] |= nsExcluded;
+                ++excludedCount[half];
+            }
+        });
+    });
     result.Excluded = excludedCount[0] + excludedCount[1];
     return states;
 }
@@ -655,7 +671,7 @@ THostsMergeResult MergeHostsLists(std::vector<THostsMergeList> ALists, const THo
     TMergedAddresses addresses;
     MergeAddresses(sources, AOptions, addresses);
     TNameTable table(sources);
-    const auto states = JudgeNames(table, addresses.List(), AExcluded, result);
+    const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
     result.Pieces = TMergeWriter(sources, addresses.List(), table, states.data(), AOptions, expected).Write(result);
     return result;
 }
