@@ -4,6 +4,7 @@
 // opened), or an older encrypted hosts file deciphered. Every produced file lies in the import's
 // private folder.
 
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -27,12 +28,18 @@ struct TPreparedImportFile {
     TFileType Type = TFileType::ftError;  // of the picked file
     std::string Path;                     // the text to read once ready
     std::string Reason;                   // why it is invalid
+    // The text of Path when the preparation made that file in the private folder: kept from its
+    // making, so that it is read in memory rather than read back. Empty for a picked text.
+    std::optional<std::string> Text;
 };
 
 struct TImportPreparationOptions {
     TArchiveLimits Limits;               // an archive's listing and its member, a deciphered text
     std::string EncryptedHostsPassphrase;  // the file cipher's, for older encrypted hosts files
 };
+
+// Overwrites the text's bytes before letting it go: a password, a deciphered backup.
+void WipeSecret(std::string& ASecret);
 
 // AIndex numbers the files of one import, so that their products never share a name.
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,
