@@ -42,18 +42,13 @@ class THostsFileImportWorker::TRun {
         const bool prepared = Prepare(folder, texts);
         WipeSecret(FJob.Password);
         const bool read = prepared && Read(texts);
-        for (TPreparedImportFile& text : texts) Release(text);
+        std::string ignored;
+        for (TPreparedImportFile& text : texts) FinishPreparedFile(text, ignored);
         if (!read || !Process() || FContext.IsCancelled()) return;
         Write();
     }
 
   private:
-    // Lets a text kept in memory go once read; a deciphered backup's is wiped first.
-    static void Release(TPreparedImportFile& AText) {
-        if (AText.Text && AText.Type == TFileType::ftLzef) WipeSecret(*AText.Text);
-        AText.Text.reset();
-    }
-
     void Stage(THostsFileImporterProgress AStage) {
         if (FStage && *FStage == AStage) return;
         if (FStage) ++FCurrentTask;
@@ -129,10 +124,15 @@ class THostsFileImportWorker::TRun {
         for (std::size_t index = 0; index < ATexts.size(); ++index) {
             TPreparedImportFile& text = ATexts[index];
             const bool loaded = text.Text ? reader.LoadFromBytes(*text.Text) : reader.LoadFromFile(text.Path);
-            Release(text);
+            std::string reason;
+            const bool written = FinishPreparedFile(text, reason);
             if (!loaded) {
                 if (!FContext.IsCancelled())
                     Error(himFileReadFailed, FJob.Files[index], TextReadFailureText(reader.GetLoadResult()));
+                return false;
+            }
+            if (!written) {
+                Error(himPrepareFailed, FJob.Files[index], reason);
                 return false;
             }
         }

@@ -18,7 +18,19 @@ namespace lodestar {
 namespace {
 
 TPreparedImportFile Failed(TImportPreparation AResult, TFileType AType, std::string AReason = {}) {
-    return {AResult, AType, {}, std::move(AReason), {}};
+    return {AResult, AType, {}, std::move(AReason), {}, {}};
+}
+
+// AText, to be read in memory, and written to AFile meanwhile: the writing of megabytes into the
+// page cache need not hold up the reading. Where no thread can be had, the writing waits for
+// FinishPreparedFile.
+TPreparedImportFile KeptInMemory(TFileType AType, TImportFolder::TFile AFile, std::string AText) {
+    auto text = std::make_shared<std::string>(std::move(AText));
+    std::string path = AFile.Path();
+    std::future<bool> writing = std::async([file = std::move(AFile), text]() mutable {
+        return file.Sink()(*text) && file.Close();
+    });
+    return {TImportPreparation::ipReady, AType, std::move(path), {}, std::move(text), std::move(writing)};
 }
 
 // The hosts member of the archive AArchive into a new file of the private folder, its bytes kept.
@@ -32,16 +44,14 @@ TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType, 
     const THostsMemberExtraction extraction = ExtractHostsMember(AArchive, format, AOptions.Limits, text, AStop);
     if (extraction.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
     if (!extraction.Succeeded()) return Failed(TImportPreparation::ipInvalid, AType, extraction.FailureText());
-    if (!member.Sink()(text) || !member.Close())
-        return Failed(TImportPreparation::ipInvalid, AType, "the hosts file could not be extracted to the temporary folder");
-    return {TImportPreparation::ipReady, AType, member.Path(), {}, std::move(text)};
+    return KeptInMemory(AType, std::move(member), std::move(text));
 }
 
 // A text, or the hosts member of an archive; what a password-protected backup may hold.
 TPreparedImportFile TakeTextOrArchive(const std::string& AFile, TFileType APickedType, TFileType AContentType,
                                       const std::string& AName, const TImportFolder& AFolder,
                                       const TImportPreparationOptions& AOptions, std::stop_token AStop) {
-    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}};
+    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}, {}};
     if (AContentType == TFileType::ftZip || AContentType == TFileType::ft7zip) {
         TPreparedImportFile member = ExtractMember(AFile, AContentType, AName, AFolder, AOptions, AStop);
         member.Type = APickedType;
@@ -59,33 +69,26 @@ TPreparedImportFile PrepareProtected(const std::string& AFile, std::string_view 
     if (APassword.empty() || !reader.CheckPassword(APassword)) return Failed(TImportPreparation::ipWrongPassword, type);
     TImportFolder::TFile plain = AFolder.CreateFile(APrefix + "deciphered");
     if (!plain.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
-    // The deciphered text is kept as it goes to the file; an archive is opened from the file.
     std::string text;
     std::error_code error;
     ReserveWithHugePages(text, static_cast<std::size_t>(std::min<std::uintmax_t>(
                                    std::filesystem::file_size(AFile, error), AOptions.Limits.MaxSize)));
-    const TArchiveSink toFile = plain.Sink();
     const TFileType content = reader.DecryptData(
         [&](std::string_view APiece) {
             text.append(APiece);
-            return toFile(APiece);
+            return true;
         },
         APassword, AOptions.Limits.MaxSize, AStop);
-    const bool closed = plain.Close();
-    TPreparedImportFile prepared;
     if (AStop.stop_requested()) {
-        prepared = Failed(TImportPreparation::ipCancelled, type);
-    } else if (content == TFileType::ftError || !closed) {
-        prepared = Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
-    } else {
-        prepared = TakeTextOrArchive(plain.Path(), type, content, APrefix + "member", AFolder, AOptions, AStop);
-    }
-    if (prepared.Result == TImportPreparation::ipReady && content == TFileType::ftText) {
-        prepared.Text = std::move(text);
-    } else {
         WipeSecret(text);
+        return Failed(TImportPreparation::ipCancelled, type);
     }
-    return prepared;
+    if (content == TFileType::ftText) return KeptInMemory(type, std::move(plain), std::move(text));
+    // An archive is opened from its file.
+    const bool written = content != TFileType::ftError && plain.Sink()(text) && plain.Close();
+    WipeSecret(text);
+    if (!written) return Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
+    return TakeTextOrArchive(plain.Path(), type, content, APrefix + "member", AFolder, AOptions, AStop);
 }
 
 // Whether a deciphered text reads as text throughout: no control character but the white space
@@ -124,9 +127,8 @@ TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFol
         !ReadsAsText(plain))
         return Failed(TImportPreparation::ipInvalid, type, "its format is not supported");
     TImportFolder::TFile text = AFolder.CreateFile(AName);
-    if (!text.Valid() || !text.Sink()(plain) || !text.Close())
-        return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
-    return {TImportPreparation::ipReady, type, text.Path(), {}, std::move(plain)};
+    if (!text.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
+    return KeptInMemory(type, std::move(text), std::move(plain));
 }
 
 }  // namespace
@@ -134,6 +136,14 @@ TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFol
 void WipeSecret(std::string& ASecret) {
     ::explicit_bzero(ASecret.data(), ASecret.size());
     ASecret.clear();
+}
+
+bool FinishPreparedFile(TPreparedImportFile& AFile, std::string& AReason) {
+    const bool written = !AFile.Writing.valid() || AFile.Writing.get();
+    if (AFile.Text && AFile.Type == TFileType::ftLzef) WipeSecret(*AFile.Text);
+    AFile.Text.reset();
+    if (!written) AReason = "the hosts file could not be extracted to the temporary folder";
+    return written;
 }
 
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,
