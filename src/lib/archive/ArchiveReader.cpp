@@ -18,13 +18,13 @@ const char* ArchiveResultText(TArchiveResult AResult) {
     switch (AResult) {
         case TArchiveResult::arSuccess: return "";
         case TArchiveResult::arCannotOpen: return "the archive cannot be read";
-        case TArchiveResult::arDamaged: return "the archive is damaged";
+        case TArchiveResult::arDamaged: return "a damaged archive";
         case TArchiveResult::arOverLimit: return "the archive holds more members or bytes than allowed";
         case TArchiveResult::arUnsupported: return "the hosts file in the archive is encrypted or no plain file";
         case TArchiveResult::arCanceled: return "the extraction was canceled";
         case TArchiveResult::arSinkFailed: return "the hosts file could not be extracted";
     }
-    return "the archive is damaged";
+    return "a damaged archive";
 }
 
 struct TArchiveReader::TSource {

@@ -54,8 +54,7 @@ enum class TArchiveResult {
     arSinkFailed,   // the sink did not take the bytes
 };
 
-// Why an archive gave no member, as a clause for a person ("the archive is damaged"); empty for
-// arSuccess.
+// Why an archive gave no member, for a person ("a damaged archive"); empty for arSuccess.
 const char* ArchiveResultText(TArchiveResult AResult);
 
 // Takes the next piece of an extracted member; false stops the extraction.
