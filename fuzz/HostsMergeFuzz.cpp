@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         inputs, options, exclusions ? [&](std::string_view host) { return matcher.Matches(host); } : THostsMergeExclusion());
     fuzz::Require(model.Read == !engine.FailedInput, "the engine fails exactly the lists the model cannot read");
     if (!model.Read) return 0;
-    fuzz::RequireEqual(engine.Text, model.Text, "the engine writes the model's bytes");
+    fuzz::RequireEqual(engine.Text(), model.Text, "the engine writes the model's bytes");
     fuzz::Require(engine.NamesIn == model.NamesIn && engine.Duplicates == model.Duplicates &&
                       engine.Excluded == model.Excluded && engine.NamesOut == model.NamesOut,
                   "the engine counts the model's names");

@@ -8,12 +8,35 @@
 
 #include "FuzzSupport.h"
 #include "backup/LegacyBackup.h"
+#include "lib/text/TextCodec.h"
+#include "lib/text/TextFileReader.h"
+
+namespace {
+
+// The lines as the text reader delivers them from a stream, with the encoding they are written
+// back in; nothing when the text is not read to its end.
+std::optional<lodestar::TTextLines> ReadTextLines(const std::string& ABytes) {
+    using namespace lodestar;
+    std::istringstream stream(ABytes);
+    TTextLines text;
+    std::optional<TFileEncoding> encoding;
+    const TVellTextReadResult result = TVellTextStreamReader().ReadStream(
+        stream, [&](const std::string& ALine, bool&) { text.Lines.push_back(ALine); }, kHostsTextReaderOptions, {},
+        [&](const std::shared_ptr<IVellTextFileInformation>& AInformation, bool& AContinue) {
+            encoding = FileEncodingFromInformation(*AInformation, kHostsTextReaderOptions);
+            AContinue = encoding.has_value();
+        });
+    if (result != TVellTextReadResult::trrCompleted) return std::nullopt;
+    text.Encoding = encoding.value_or(TFileEncoding::feUtf8NoMark);
+    return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lodestar;
     const std::string bytes(fuzz::AsText(data, size));
-    std::istringstream stream(bytes);
-    const std::optional<TTextLines> lines = ReadTextLines(stream);
+    const std::optional<TTextLines> lines = ReadTextLines(bytes);
     for (const bool withCheckLine : {false, true}) {
         TLegacyText text;
         std::string checkLine;

@@ -11,7 +11,6 @@
 #include "backup/CompressedBackup.h"
 #include "backup/LegacyBackup.h"
 #include "lib/archive/HostsMember.h"
-#include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
 
@@ -111,11 +110,8 @@ TBackupReadResult RestoreBackup(const TBackupInfo& AInfo, const TBackupContext& 
         case bakTextFile:
         case bakEncrypted: {
             TLegacyText text;
-            const auto read = AInfo.BackupType() == bakTextFile
-                                  ? ReadLegacyTextBackup(AInfo.FilePath(), AContext.Limits, AStop, text)
-                                  : ReadLegacyEncipheredBackup(AInfo.FilePath(), TFileCipher(AContext.LegacyPassphrase),
-                                                               AContext.Limits, AStop, text);
-            if (read != TBackupReadResult::brrSuccess) return read;
+            if (const auto read = ReadLegacyBackup(AInfo, AContext, AStop, text); read != TBackupReadResult::brrSuccess)
+                return read;
             return WritePieces(AHosts, LegacyHostsPieces(text, lineBreak, AStop), AStop);
         }
         case bakUnsupported:

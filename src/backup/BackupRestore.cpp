@@ -9,10 +9,8 @@
 #include "backup/BackupNames.h"
 #include "backup/BackupText.h"
 #include "backup/LegacyBackup.h"
-#include "core/HostnameCounterWorker.h"
 #include "lib/archive/FileType.h"
 #include "lib/base/TextUtils.h"
-#include "lib/crypto/FileCipher.h"
 #include "lib/text/TextCodec.h"
 #include "lib/text/TextFileReader.h"
 
@@ -72,13 +70,9 @@ TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupCont
         case bakTextFile:
         case bakEncrypted: {
             TLegacyText text;
-            restore.Read = info.BackupType() == bakTextFile
-                               ? ReadLegacyTextBackup(AFile, AContext.Limits, {}, text)
-                               : ReadLegacyEncipheredBackup(AFile, TFileCipher(AContext.LegacyPassphrase),
-                                                            AContext.Limits, {}, text);
+            restore.Read = ReadLegacyBackup(info, AContext, {}, text);
             restore.Parsed = restore.Read == TBackupReadResult::brrSuccess && !text.HostsLines().empty();
             if (!restore.Parsed) return restore;
-            restore.Hostnames = text.Hostnames;
             const TFilePieces pieces = LegacyHostsPieces(text, platform.HostsLocation->LineBreak());
             if (ByteOrderMark(text.Encoding).empty()) {
                 // Single-byte or UTF-8 text without a mark: the system takes the lines as they are.
@@ -102,10 +96,7 @@ TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupCont
     restore.Read = RestoreBackup(info, AContext, hosts, &updater);
     if (restore.Read != TBackupReadResult::brrSuccess) return restore;
     if (!updaterInfo.empty()) restore.UpdaterInfo = std::move(updaterInfo);
-    const TVellTextReadResult read = ReadTextBytes(
-        bytes, [&](const std::string& ALine, bool&) { restore.Hostnames += CountEnabledHostnames(ALine); },
-        kHostsTextReaderOptions);
-    restore.Parsed = read == TVellTextReadResult::trrCompleted && !bytes.empty();
+    restore.Parsed = !bytes.empty() && ReadTextBytes(bytes, {}, kHostsTextReaderOptions) == TVellTextReadResult::trrCompleted;
     if (!restore.Parsed) return restore;
     restore.Write = ReplaceHostsFile(platform, AHostsFile, std::move(bytes), restore.Error);
     return restore;

@@ -30,9 +30,8 @@ struct TBackupFileRestore {
     TBackupReadResult Read = TBackupReadResult::brrSuccess;  // brrSuccess once read
     bool Parsed = false;                                     // a text, not empty, read to its end
     THostsFileWriterResult Write = hfwrTempFileCreationFailed;
-    std::error_code Error;                     // of the write
-    std::int64_t Hostnames = 0;                // of the enabled entries, as the name counter counts
-    std::optional<std::string> UpdaterInfo;    // the stored updater information, when there is one
+    std::error_code Error;                   // of the write
+    std::optional<std::string> UpdaterInfo;  // the stored updater information, when there is one
     bool Restored() const { return HostsFileReplaced(Write); }
 };
 TBackupFileRestore RestoreBackupFile(const std::string& AFile, const TBackupContext& AContext,

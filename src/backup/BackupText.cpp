@@ -5,7 +5,6 @@
 
 #include "lib/text/TextCodec.h"
 #include "lib/text/TextFileAnalysis.h"
-#include "lib/text/TextFileReader.h"
 
 namespace lodestar {
 
@@ -90,25 +89,6 @@ class TLinePieces {
 };
 
 }  // namespace
-
-std::optional<TTextLines> ReadTextLines(std::istream& AStream, std::stop_token AStop) {
-    TTextLines text;
-    std::optional<TFileEncoding> encoding;
-    const TVellTextReadResult result = TVellTextStreamReader().ReadStream(
-        AStream,
-        [&](const std::string& ALine, bool& AContinue) {
-            text.Lines.push_back(ALine);
-            if (text.Lines.size() % kLinesPerStopCheck == 0) AContinue = !AStop.stop_requested();
-        },
-        kHostsTextReaderOptions, {},
-        [&](const std::shared_ptr<IVellTextFileInformation>& AInformation, bool& AContinue) {
-            encoding = FileEncodingFromInformation(*AInformation, kHostsTextReaderOptions);
-            AContinue = encoding.has_value();
-        });
-    if (result != TVellTextReadResult::trrCompleted || AStop.stop_requested()) return std::nullopt;
-    text.Encoding = encoding.value_or(TFileEncoding::feUtf8NoMark);
-    return text;
-}
 
 std::string EncodeLines(const TTextLines& AText, std::size_t AFirst, std::string_view ALineBreak, bool AWithMark,
                         std::stop_token AStop) {

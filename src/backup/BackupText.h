@@ -2,7 +2,6 @@
 // The text side of backups: the lines of a text with the encoding it was read in, those lines
 // written back, and the form in which a text becomes the system's hosts file.
 
-#include <istream>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,10 +20,6 @@ struct TTextLines {
     std::vector<std::string> Lines;  // UTF-8
     TFileEncoding Encoding = TFileEncoding::feUtf8NoMark;
 };
-
-// The lines of a whole text read as hosts files are read; nothing when it is not text, is not
-// read to its end, or AStop was signalled.
-std::optional<TTextLines> ReadTextLines(std::istream& AStream, std::stop_token AStop = {});
 
 // Lines [AFirst, end) each followed by ALineBreak, in AEncoding, after its byte order mark when
 // AWithMark and the encoding has one. Once AStop is signalled it ends early with a part: the

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "backup/BackupFile.h"
-#include "core/HostnameCounterWorker.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/Hashes.h"
 #include "lib/text/TextCodec.h"
@@ -69,13 +67,14 @@ TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSiz
 }
 
 std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, const TFileCipher& ACipher) {
-    std::istringstream stream{std::string(AHosts)};
-    auto text = ReadTextLines(stream);
-    if (!text) return std::nullopt;
-    const auto digest = ComputeHash(THashAlgorithm::haMd5, EncodeLines(*text, 0, kCheckLineBreak, false));
-    if (!digest) return std::nullopt;
-    text->Lines.insert(text->Lines.begin(), HexText(*digest));
-    return ACipher.Encipher(EncodeLines(*text, 0, kCheckLineBreak, true));
+    // Read as a restore reads it, so that the check line is the one a restore computes.
+    TLegacyText text;
+    if (TakeLegacyText(std::string(AHosts), {}, text) != TBackupReadResult::brrSuccess) return std::nullopt;
+    const auto check = CheckLine(text);
+    if (!check) return std::nullopt;
+    std::string plain = JoinPieces(LegacyHostsPieces(text, kCheckLineBreak));
+    plain.insert(ByteOrderMark(text.Encoding).size(), EncodeText(*check + std::string(kCheckLineBreak), text.Encoding));
+    return ACipher.Encipher(plain);
 }
 
 TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLegacyText& AText,
@@ -87,11 +86,7 @@ TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLeg
     const TVellTextReadResult result = ReadTextBytes(
         ABytes,
         [&](const std::string& ALine, bool& AContinue) {
-            if (ACheckLine && lines == 0) {
-                *ACheckLine = ALine;
-            } else {
-                AText.Hostnames += static_cast<std::int64_t>(CountEnabledHostnames(ALine));
-            }
+            if (ACheckLine && lines == 0) *ACheckLine = ALine;
             if (++lines % kLinesPerStopCheck == 0) AContinue = !AStop.stop_requested();
         },
         kHostsTextReaderOptions, {},
@@ -122,14 +117,18 @@ TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLeg
     return TBackupReadResult::brrSuccess;
 }
 
-TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
-                                             const TArchiveLimits& ALimits, std::stop_token AStop, TLegacyText& AText) {
+TBackupReadResult ReadLegacyBackup(const TBackupInfo& AInfo, const TBackupContext& AContext, std::stop_token AStop,
+                                   TLegacyText& AText) {
+    if (AInfo.BackupType() != bakTextFile && AInfo.BackupType() != bakEncrypted) return TBackupReadResult::brrUnsupported;
     std::string bytes;
-    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, bytes, AStop); read != TBackupReadResult::brrSuccess) {
+    if (const auto read = ReadBackupFile(AInfo.FilePath(), AContext.Limits.MaxSize, bytes, AStop);
+        read != TBackupReadResult::brrSuccess) {
         return read;
     }
+    if (AInfo.BackupType() == bakTextFile) return TakeLegacyText(std::move(bytes), AStop, AText);
     // Deciphered in place, in steps, so that a cancel is noticed within a step.
-    TFileDecipherer decipherer(ACipher);
+    const TFileCipher cipher(AContext.LegacyPassphrase);
+    TFileDecipherer decipherer(cipher);
     constexpr std::size_t kStep = 64 * 1024;
     for (std::size_t offset = 0; offset < bytes.size(); offset += kStep) {
         if (AStop.stop_requested()) return TBackupReadResult::brrCanceled;
@@ -145,15 +144,6 @@ TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFi
     if (!check) return TBackupReadResult::brrCannotRead;
     if (!EqualsIgnoringAsciiCase(checkLine, *check)) return TBackupReadResult::brrCheckFailed;
     return TBackupReadResult::brrSuccess;
-}
-
-TBackupReadResult ReadLegacyTextBackup(const std::string& AFile, const TArchiveLimits& ALimits, std::stop_token AStop,
-                                       TLegacyText& AText) {
-    std::string bytes;
-    if (const auto read = ReadBackupFile(AFile, ALimits.MaxSize, bytes, AStop); read != TBackupReadResult::brrSuccess) {
-        return read;
-    }
-    return TakeLegacyText(std::move(bytes), AStop, AText);
 }
 
 TFilePieces LegacyHostsPieces(const TLegacyText& AText, std::string_view ALineBreak, std::stop_token AStop) {

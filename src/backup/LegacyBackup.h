@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "backup/BackupInfo.h"
 #include "backup/BackupText.h"
 #include "backup/BackupTypes.h"
-#include "lib/archive/ArchiveReader.h"
 #include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
@@ -27,24 +27,21 @@ std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, 
 struct TLegacyText {
     std::string Bytes;
     TFileEncoding Encoding = TFileEncoding::feUtf8NoMark;
-    std::size_t Hosts = 0;        // where the hosts lines begin: after the mark and any check line
-    std::int64_t Hostnames = 0;   // of the hosts lines' enabled entries, as the name counter counts
+    std::size_t Hosts = 0;  // where the hosts lines begin: after the mark and any check line
     std::string_view HostsLines() const { return std::string_view(Bytes).substr(Hosts); }
 };
 
 // Takes ABytes, read from a backup of the older kinds, as its text: read to its end as hosts
-// texts are read, in an encoding a hosts file is written in (UTF-32 becomes UTF-8 with a mark),
-// the names of its hosts lines counted. With ACheckLine, the first line is the check line,
+// texts are read, in an encoding a hosts file is written in (UTF-32 becomes UTF-8 with a mark).
+// With ACheckLine, the first line is the check line,
 // handed back there, and a text without lines is damaged.
 TBackupReadResult TakeLegacyText(std::string ABytes, std::stop_token AStop, TLegacyText& AText,
                                  std::string* ACheckLine = nullptr);
 
-// A text backup (".lz.bak").
-TBackupReadResult ReadLegacyTextBackup(const std::string& AFile, const TArchiveLimits& ALimits, std::stop_token AStop,
-                                       TLegacyText& AText);
-// An enciphered backup whose check line matches; its hosts lines follow that line.
-TBackupReadResult ReadLegacyEncipheredBackup(const std::string& AFile, const TFileCipher& ACipher,
-                                             const TArchiveLimits& ALimits, std::stop_token AStop, TLegacyText& AText);
+// A backup of the older kinds, AInfo a text (".lz.bak") or an enciphered backup (".lz.enc", read
+// only when its check line matches; its hosts lines follow that line), read as its kind is read.
+TBackupReadResult ReadLegacyBackup(const TBackupInfo& AInfo, const TBackupContext& AContext, std::stop_token AStop,
+                                   TLegacyText& AText);
 
 // The hosts lines each followed by ALineBreak, in the text's encoding after its byte order mark.
 // Once AStop is signalled the pieces end early: the caller asks the token.

@@ -49,12 +49,8 @@ class TTextPieces {
             (*FLine)->AppendTo(FPiece);
             FPiece.append(FLineBreak);
         }
-        // A file without a mark whose first line begins with bytes that spell one (U+FEFF, or
-        // thorn and y with diaeresis kept byte for byte) would read back as marked, as UTF-16 at
-        // worst: it is written as UTF-8 with its mark instead, which keeps every character. The
-        // first piece holds the whole first line.
-        if (FFirst && FEncoding == TFileEncoding::feUtf8NoMark && FindByteOrderMark(FPiece))
-            FPiece.insert(0, ByteOrderMark(TFileEncoding::feUtf8));
+        // A first line that spells a mark would read back as marked; the first piece holds it whole.
+        if (FFirst && FEncoding == TFileEncoding::feUtf8NoMark) MarkUtf8TextThatSpellsAMark(FPiece);
         FFirst = false;
         return FPiece;
     }
@@ -187,15 +183,16 @@ std::string THostsFileWriter::FileBytes(TFileEncoding encoding) const {
     // cannot hold makes the file UTF-8 rather than a '?'. So do characters whose bytes all pair
     // up as UTF-8 once the one byte that did not is gone ("Ã¿" is the UTF-8 of "ÿ"): the file
     // would read back with other characters, other host names.
-    const std::string_view utf8Mark = ByteOrderMark(TFileEncoding::feUtf8);
     if (encoding == TFileEncoding::feLatin1 && !KeepsLatin1(text)) {
-        if (FindByteOrderMark(text)) text.insert(0, utf8Mark);
+        MarkUtf8TextThatSpellsAMark(text);
         return text;
     }
     std::string bytes(ByteOrderMark(encoding));
     AppendEncodedText(bytes, text, encoding);
+    // Single bytes that spell a mark (thorn and y with diaeresis) would read back as UTF-16: the
+    // text goes as UTF-8 with its mark, which keeps every character.
     if (!ByteOrderMark(encoding).empty() || !FindByteOrderMark(bytes)) return bytes;
-    text.insert(0, utf8Mark);
+    text.insert(0, ByteOrderMark(TFileEncoding::feUtf8));
     return text;
 }
 

@@ -1,6 +1,7 @@
 // The merge engine's later stages over the parsed lists: one table of addresses, the duplicates
-// in one flat hash table of names, the exclusions once per distinct name left, and the text
-// built once, with the lines as read or packed as THostsItemList::Optimize packs them.
+// in one flat hash table of names, the exclusions once per distinct name as the table first meets
+// it, and the text built in two pieces on two threads, with the lines as read or packed as
+// THostsItemList::Optimize packs them.
 
 #include "core/HostsMerge.h"
 
@@ -112,19 +113,24 @@ void MergeAddresses(std::vector<TParsedSource>& sources, const THostsMergeOption
 // One slot per distinct name: the occurrence kept for each address family (IPv4, IPv6) and its
 // rank. A name's text is that of either occurrence kept.
 struct TSlot {
-    std::uint16_t Tag;  // high bits of the hash, to pass over most other names without a look
+    static constexpr std::uint16_t kExcluded = 1;
+
+    // High bits of the hash, to pass over most other names without a look; the lowest bit is
+    // kExcluded, set when a rule names the name.
+    std::uint16_t Tag;
     std::uint8_t Rank[2];
     std::uint32_t Best[2];
 
     bool Empty() const { return Best[0] == kNone && Best[1] == kNone; }
     std::uint32_t Any() const { return Best[0] != kNone ? Best[0] : Best[1]; }
+    bool Excluded() const { return (Tag & kExcluded) != 0; }
+    bool HasTag(std::uint16_t tag) const { return (Tag & ~kExcluded) == tag; }
 };
 
 // What became of each name, by its number in reading order.
 enum TNameState : std::uint8_t {
     nsKept = 1,      // the occurrence its family keeps
-    nsCheck = 2,     // the one occurrence of its name the exclusions look at
-    nsExcluded = 4,  // a rule names it
+    nsExcluded = 2,  // a rule names it
 };
 
 // The distinct names in two halves by one bit of their hash, each judged by its own thread: a
@@ -168,12 +174,14 @@ class TNameTable {
 
     // Walks the names of one half in reading order; each family keeps its best-ranked
     // occurrence, the earliest among equals. The half is made and filled by the thread that
-    // judges it: filling fresh memory is much of the cost.
-    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
+    // judges it: filling fresh memory is much of the cost. With rules, each distinct name is
+    // tested once, when it is first met: the test's work then overlaps the waits for the
+    // table's memory, and the name's text is read where it lies, in reading order.
+    void Judge(std::size_t half, const std::vector<TMergedAddress>& addresses, const THostsMergeExclusion& excluded) {
         for (;; FCapacity[half] *= 2) {
             FSlots[half] = THugeVector<TSlot>(FCapacity[half], TSlot{0, {0, 0}, {kNone, kNone}});
             FFilled[half] = 0;
-            if (TryJudge(half, addresses)) return;
+            if (TryJudge(half, addresses, excluded)) return;
         }
     }
 
@@ -181,7 +189,8 @@ class TNameTable {
     static constexpr std::size_t kLeastCapacity = 64;
 
     // False when the half filled over three quarters of its slots, and the judging stopped.
-    bool TryJudge(std::size_t half, const std::vector<TMergedAddress>& addresses) {
+    bool TryJudge(std::size_t half, const std::vector<TMergedAddress>& addresses,
+                  const THostsMergeExclusion& excluded) {
         TBatch batch;
         for (std::size_t s = 0; s < FSources.size(); ++s) {
             const THugeVector<TName>& names = FSources[s].Names;
@@ -193,11 +202,11 @@ class TNameTable {
                     if (HalfOf(names[k]) != half) continue;
                     __builtin_prefetch(&FSlots[half][SlotIndex(half, names[k])]);
                     batch.Names[batch.Count++] = {&names[k], FBases[s] + k, family, address.Rank};
-                    if (batch.Count == batch.Names.size() && !Settle(half, batch)) return false;
+                    if (batch.Count == batch.Names.size() && !Settle(half, batch, excluded)) return false;
                 }
             }
         }
-        return Settle(half, batch);
+        return Settle(half, batch, excluded);
     }
 
     // Names of one half whose slots are being fetched.
@@ -214,13 +223,15 @@ class TNameTable {
 
     static std::size_t HalfOf(const TName& name) { return name.Hash >> 31; }
     std::size_t SlotIndex(std::size_t half, const TName& name) const { return name.Hash & (FCapacity[half] - 1); }
-    static std::uint16_t TagOf(const TName& name) { return static_cast<std::uint16_t>(name.Hash >> 15); }
+    static std::uint16_t TagOf(const TName& name) {
+        return static_cast<std::uint16_t>(name.Hash >> 15) & static_cast<std::uint16_t>(~TSlot::kExcluded);
+    }
 
     // A table this large misses the cache on every name, and a name seen before misses twice
     // more: on the record of the name its slot holds, and on that name's text. Taken a batch at
     // a time, the slots, then the records, then the texts are all asked for before any is
     // needed, so that the waits of a batch overlap.
-    bool Settle(std::size_t half, TBatch& batch) {
+    bool Settle(std::size_t half, TBatch& batch, const THostsMergeExclusion& excluded) {
         for (std::size_t i = 0; i < batch.Count; ++i)
             if (const TName* held = Held(half, *batch.Names[i].Name)) __builtin_prefetch(held);
         for (std::size_t i = 0; i < batch.Count; ++i)
@@ -228,6 +239,7 @@ class TNameTable {
         for (std::size_t i = 0; i < batch.Count; ++i) {
             const auto& [name, index, family, rank] = batch.Names[i];
             TSlot& slot = FSlots[half][Find(half, *name)];
+            if (slot.Empty() && excluded && excluded(name->View())) slot.Tag |= TSlot::kExcluded;
             if (slot.Best[family] == kNone || rank < slot.Rank[family]) {
                 slot.Best[family] = index;
                 slot.Rank[family] = rank;
@@ -242,7 +254,7 @@ class TNameTable {
     // the one it is compared with.
     const TName* Held(std::size_t half, const TName& name) const {
         const TSlot& slot = FSlots[half][SlotIndex(half, name)];
-        if (slot.Empty() || slot.Tag != TagOf(name)) return nullptr;
+        if (slot.Empty() || !slot.HasTag(TagOf(name))) return nullptr;
         return &Name(slot.Any());
     }
 
@@ -255,7 +267,7 @@ class TNameTable {
                 ++FFilled[half];
                 return i;
             }
-            if (slot.Tag != tag) continue;
+            if (!slot.HasTag(tag)) continue;
             const TName& other = Name(slot.Any());
             if (other.Length == name.Length && std::memcmp(other.Text, name.Text, name.Length) == 0) return i;
         }
@@ -270,56 +282,30 @@ class TNameTable {
 };
 
 // Judges the names and marks the occurrences kept and, when rules are given, those the rules
-// name: each distinct name is tested once, on two threads, in reading order (the names lie in the
-// lists' buffers in that order; in the table's order every test would wait for memory). Fills
-// the counts of `result`.
-THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParsedSource>& sources,
-                                     const std::vector<TMergedAddress>& addresses,
+// name. Fills the counts of `result`.
+THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TMergedAddress>& addresses,
                                      const THostsMergeExclusion& excluded, THostsMergeResult& result) {
     THugeVector<std::uint8_t> states(table.Total(), 0);
-    std::size_t kept[TNameTable::kHalves] = {};
+    std::size_t kept[TNameTable::kHalves] = {}, excludedCount[TNameTable::kHalves] = {};
     OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
-        table.Judge(half, addresses);
+        table.Judge(half, addresses, excluded);
         table.ForEachSlot(half, [&](const TSlot& slot) {
+            const auto state = static_cast<std::uint8_t>(slot.Excluded() ? nsKept | nsExcluded : nsKept);
             for (const std::uint32_t best : slot.Best) {
                 if (best == kNone) continue;
-                states[best] |= nsKept;
+                states[best] = state;
                 ++kept[half];
+                if (slot.Excluded()) ++excludedCount[half];
             }
-            states[slot.Any()] |= nsCheck;
         });
     });
     result.NamesIn = table.Total();
     result.Duplicates = result.NamesIn - kept[0] - kept[1];
-    if (!excluded) return states;
-    constexpr std::uint32_t kPiece = 1 << 16;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // (list, first name)
-    for (std::uint32_t s = 0; s < sources.size(); ++s)
-        for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
-    OnTwoThreads(pieces.size(), [&](std::size_t p) {
-        const auto [s, first] = pieces[p];
-        const THugeVector<TName>& names = sources[s].Names;
-        const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
-        for (std::uint32_t k = first; k < last; ++k) {
-            std::uint8_t& state = states[table.Base(s) + k];
-            if ((state & nsCheck) && excluded(names[k].View())) state |= nsExcluded;
-        }
-    });
-    std::size_t excludedCount[TNameTable::kHalves] = {};
-    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
-        table.ForEachSlot(half, [&](const TSlot& slot) {
-            if (!(states[slot.Any()] & nsExcluded)) return;
-            for (const std::uint32_t best : slot.Best) {
-                if (best == kNone) continue;
-                states[best] |= nsExcluded;
-                ++excludedCount[half];
-            }
-        });
-    });
     result.Excluded = excludedCount[0] + excludedCount[1];
     return states;
 }
 
+// One piece of the text, built by one thread.
 class TTextBuilder {
   public:
     TTextBuilder(const std::vector<TMergedAddress>& addresses, std::size_t expected) : FAddresses(addresses) {
@@ -341,18 +327,6 @@ class TTextBuilder {
         if (line.IsActiveEntry() && line.HasLocalhost) NoteLocalhost(line.Address, source, names);
     }
 
-    // EnsureLocalhostEntries' rule over the text written: "127.0.0.1 localhost" first where no
-    // active entry at 127.0.0.1 names localhost, and with IPv6 "::1 localhost" after the IPv4
-    // localhost entry where none at ::1 does.
-    void EnsureLocalhost(bool ipv6) {
-        std::size_t ipv6At = FLocalhostIPv4End;
-        if (ipv6At == std::string::npos) {
-            FText.insert(0, "127.0.0.1 localhost\n");
-            ipv6At = 20;
-        }
-        if (ipv6 && !FLocalhostIPv6) FText.insert(ipv6At, "::1 localhost\n");
-    }
-
     template <class TNames>
     void Packed(std::uint32_t address, const TNames& names, const TNameTable& table) {
         FText += FAddresses[address].Text;
@@ -362,6 +336,11 @@ class TTextBuilder {
         }
         FText += '\n';
     }
+
+    // The end of the piece's first IPv4 localhost entry (npos for none), and whether it holds an
+    // IPv6 one.
+    std::size_t LocalhostIPv4End() const { return FLocalhostIPv4End; }
+    bool HasLocalhostIPv6() const { return FLocalhostIPv6; }
 
     std::string Take() { return std::move(FText); }
 
@@ -388,7 +367,7 @@ class TTextBuilder {
 
     const std::vector<TMergedAddress>& FAddresses;
     std::string FText;
-    std::size_t FLocalhostIPv4End = std::string::npos;  // the end of the first IPv4 localhost entry
+    std::size_t FLocalhostIPv4End = std::string::npos;
     bool FLocalhostIPv6 = false;
 };
 
@@ -402,134 +381,263 @@ struct TPackedLine {
     const std::uint32_t* end() const { return Names + Count; }
 };
 
-// Packing needs the whole sequence first: names join open lines written earlier.
+// A line's names that are neither duplicates nor excluded: their indices in the list (Local)
+// and among all names (Global).
+struct TSurvivors {
+    std::vector<std::uint32_t> Local, Global;
+};
+
+// The text is built in two pieces, one per thread, and written piece after piece. Packing needs
+// the whole sequence first (names join open lines written earlier), so it is settled on one
+// thread before the pieces are built.
 class TMergeWriter {
   public:
+    static constexpr std::size_t kPieces = 2;
+
     TMergeWriter(std::vector<TParsedSource>& sources, const std::vector<TMergedAddress>& addresses,
                  const TNameTable& table, const std::uint8_t* states, const THostsMergeOptions& options,
                  std::size_t expected)
         : FSources(sources),
+          FAddresses(addresses),
           FTable(table),
           FStates(states),
           FOptions(options),
           FPerLine(static_cast<std::uint32_t>(options.HostNamesPerLine)),
-          FBuilder(addresses, expected),
-          FOpen(FPerLine > 0 ? addresses.size() : 0, kNone) {}
-
-    std::string Write(THostsMergeResult& result) {
-        ForEachLine([&](std::uint32_t s, std::uint32_t l) {
-            const TLine& line = FSources[s].Lines[l];
-            result.NamesOut += FGlobal.size();
-            if (line.NameCount > 0 && FGlobal.empty()) return;  // every name went: so does the line
-            if (FPerLine == 0) {
-                FBuilder.Line(line, FSources[s], FLocal);
-            } else if (!line.IsEntry() && !line.IsComment) {
-                return;  // rearranging drops blank lines, and they keep no packing apart
-            } else if (!line.IsActiveEntry() || line.HasLocalhost) {
-                FSequence.push_back({s, l});
-                // A comment or a disabled entry ends the packing of the last address packed.
-                if (!line.IsActiveEntry() && FLastPacked != kNone) FOpen[FLastPacked] = kNone;
-            } else {
-                Pack(line.Address);
-            }
-        });
-        for (const auto& [s, l] : FSequence) {
-            if (s == kNone) {
-                FBuilder.Packed(FPacked[l].Address, FPacked[l], FTable);
-            } else {
-                Survivors(s, FSources[s].Lines[l]);
-                FBuilder.Line(FSources[s].Lines[l], FSources[s], FLocal);
-            }
+          FExpected(expected),
+          FOpen(FPerLine > 0 ? addresses.size() : 0, kNone) {
+        for (const TParsedSource& source : sources) {
+            FLineBases.push_back(FLineCount);
+            FLineCount += source.Lines.size();
         }
-        if (FOptions.EnsureLocalhost) FBuilder.EnsureLocalhost(FOptions.LocalhostIPv6);
-        return FBuilder.Take();
+    }
+
+    std::vector<std::string> Write(THostsMergeResult& result) {
+        if (FPerLine > 0) Pack(result);
+        // Without packing the lines are written as read: each piece takes its share of them.
+        const std::size_t items = FPerLine > 0 ? FSequence.size() : FLineCount;
+        std::vector<TTextBuilder> builders;
+        for (std::size_t piece = 0; piece < kPieces; ++piece) builders.emplace_back(FAddresses, FExpected);
+        std::size_t namesOut[kPieces] = {};
+        const auto build = [&](std::size_t piece) {
+            TSurvivors survivors;
+            const std::size_t last = items * (piece + 1) / kPieces;
+            for (std::size_t item = items * piece / kPieces; item < last; ++item) {
+                if (FPerLine == 0) {
+                    const auto [s, l] = LineAt(item);
+                    namesOut[piece] += WriteLine(s, FSources[s].Lines[l], survivors, builders[piece]);
+                } else if (const auto [s, l] = FSequence[item]; s == kNone) {
+                    builders[piece].Packed(FPacked[l].Address, FPacked[l], FTable);
+                } else {
+                    WriteLine(s, FSources[s].Lines[l], survivors, builders[piece]);
+                }
+            }
+        };
+        // Small texts are built on this thread alone: a thread costs more than they do.
+        if (items < kLeastItemsForThreads) {
+            for (std::size_t piece = 0; piece < kPieces; ++piece) build(piece);
+        } else {
+            OnTwoThreads(kPieces, build);
+        }
+        if (FPerLine == 0)
+            for (const std::size_t count : namesOut) result.NamesOut += count;
+        std::vector<std::string> pieces;
+        for (TTextBuilder& builder : builders) pieces.push_back(builder.Take());
+        if (FOptions.EnsureLocalhost) EnsureLocalhost(pieces, builders, FOptions.LocalhostIPv6);
+        return pieces;
     }
 
   private:
-    template <class TVisit>
-    void ForEachLine(const TVisit& visit) {
+    static constexpr std::size_t kLeastItemsForThreads = 4096;
+
+    // EnsureLocalhostEntries' rule over the text written: "127.0.0.1 localhost" first where no
+    // active entry at 127.0.0.1 names localhost, and with IPv6 "::1 localhost" after the IPv4
+    // localhost entry where none at ::1 does.
+    static void EnsureLocalhost(std::vector<std::string>& pieces, const std::vector<TTextBuilder>& builders,
+                                bool ipv6) {
+        std::size_t piece = 0;
+        while (piece < builders.size() && builders[piece].LocalhostIPv4End() == std::string::npos) ++piece;
+        std::size_t ipv6At = 0;
+        if (piece < builders.size()) {
+            ipv6At = builders[piece].LocalhostIPv4End();
+        } else {
+            pieces.insert(pieces.begin(), "127.0.0.1 localhost\n");
+            piece = 0;
+            ipv6At = pieces[0].size();
+        }
+        const bool hasIPv6 = std::any_of(builders.begin(), builders.end(),
+                                         [](const TTextBuilder& builder) { return builder.HasLocalhostIPv6(); });
+        if (ipv6 && !hasIPv6) pieces[piece].insert(ipv6At, "::1 localhost\n");
+    }
+
+    // The list and line of a line's number among all lines.
+    std::pair<std::uint32_t, std::uint32_t> LineAt(std::size_t item) const {
+        const auto source = static_cast<std::size_t>(
+            std::upper_bound(FLineBases.begin(), FLineBases.end(), item) - FLineBases.begin() - 1);
+        return {static_cast<std::uint32_t>(source), static_cast<std::uint32_t>(item - FLineBases[source])};
+    }
+
+    // Writes the line with its surviving names, unless every name went (and the line with them);
+    // gives the count of its names written.
+    std::size_t WriteLine(std::uint32_t source, const TLine& line, TSurvivors& survivors, TTextBuilder& builder) const {
+        Survivors(source, line, survivors);
+        if (line.NameCount > 0 && survivors.Global.empty()) return 0;
+        builder.Line(line, FSources[source], survivors.Local);
+        return survivors.Global.size();
+    }
+
+    // Settles which lines are written in which order, and the packed lines' names.
+    void Pack(THostsMergeResult& result) {
+        // Each packed line holds one name kept at least.
+        const std::size_t kept = result.NamesIn - result.Duplicates;
+        FPacked.reserve(kept);
+        FSequence.reserve(FLineCount + kept);
+        TSurvivors survivors;
         for (std::uint32_t s = 0; s < FSources.size(); ++s) {
             const THugeVector<TLine>& lines = FSources[s].Lines;
             for (std::uint32_t l = 0; l < lines.size(); ++l) {
-                Survivors(s, lines[l]);
-                visit(s, l);
+                const TLine& line = lines[l];
+                Survivors(s, line, survivors);
+                result.NamesOut += survivors.Global.size();
+                if (line.NameCount > 0 && survivors.Global.empty()) continue;  // every name went: so does the line
+                if (!line.IsEntry() && !line.IsComment) continue;  // rearranging drops blank lines, and they keep no packing apart
+                if (!line.IsActiveEntry() || line.HasLocalhost) {
+                    FSequence.push_back({s, l});
+                    // A comment or a disabled entry ends the packing of the last address packed.
+                    if (!line.IsActiveEntry() && FLastPacked != kNone) FOpen[FLastPacked] = kNone;
+                } else {
+                    Pack(line.Address, survivors.Global);
+                }
             }
         }
     }
 
-    // The line's names that are neither duplicates nor excluded: their indices in the list
-    // (FLocal) and among all names (FGlobal).
-    void Survivors(std::uint32_t source, const TLine& line) {
-        FLocal.clear();
-        FGlobal.clear();
+    void Survivors(std::uint32_t source, const TLine& line, TSurvivors& survivors) const {
+        survivors.Local.clear();
+        survivors.Global.clear();
         for (std::uint32_t k = 0; k < line.NameCount; ++k) {
             const std::uint32_t index = FTable.Base(source) + line.FirstName + k;
             if ((FStates[index] & (nsKept | nsExcluded)) != nsKept) continue;
-            FLocal.push_back(line.FirstName + k);
-            FGlobal.push_back(index);
+            survivors.Local.push_back(line.FirstName + k);
+            survivors.Global.push_back(index);
         }
     }
 
     // The line's names fill the address's open line first; the rest stay in its place, split
     // into lines of FPerLine names, and the last of them stays open when it has room.
-    void Pack(std::uint32_t address) {
+    void Pack(std::uint32_t address, const std::vector<std::uint32_t>& names) {
         FLastPacked = address;
         std::size_t next = 0;
         if (FOpen[address] != kNone) {
             TPackedLine& open = FPacked[FOpen[address]];
             const std::uint32_t room = FPerLine - open.Count;
-            const auto moved = static_cast<std::uint32_t>(std::min<std::size_t>(room, FGlobal.size()));
-            for (; next < moved; ++next) open.Names[open.Count++] = FGlobal[next];
-            if (next == FGlobal.size()) {
+            const auto moved = static_cast<std::uint32_t>(std::min<std::size_t>(room, names.size()));
+            for (; next < moved; ++next) open.Names[open.Count++] = names[next];
+            if (next == names.size()) {
                 if (moved == room) FOpen[address] = kNone;
                 return;
             }
         }
-        while (next < FGlobal.size()) {
+        while (next < names.size()) {
             FSequence.push_back({kNone, static_cast<std::uint32_t>(FPacked.size())});
             TPackedLine& line = FPacked.emplace_back();
             line.Address = address;
-            for (; next < FGlobal.size() && line.Count < FPerLine; ++next) line.Names[line.Count++] = FGlobal[next];
+            for (; next < names.size() && line.Count < FPerLine; ++next) line.Names[line.Count++] = names[next];
         }
         FOpen[address] = FPacked.back().Count < FPerLine ? static_cast<std::uint32_t>(FPacked.size() - 1) : kNone;
     }
 
     std::vector<TParsedSource>& FSources;
+    const std::vector<TMergedAddress>& FAddresses;
     const TNameTable& FTable;
     const std::uint8_t* FStates;
     const THostsMergeOptions& FOptions;
     const std::uint32_t FPerLine;
-    TTextBuilder FBuilder;
+    const std::size_t FExpected;
+    std::vector<std::size_t> FLineBases;  // per list: the number of its first line among all lines
+    std::size_t FLineCount = 0;
     std::vector<std::uint32_t> FOpen;  // per address: its open packed line
     std::uint32_t FLastPacked = kNone;
-    std::vector<TPackedLine> FPacked;
+    // Reserved for the most they can hold, in memory that huge pages back: growing them copied
+    // and faulted in small pages much of the packing's time.
+    THugeVector<TPackedLine> FPacked;
     // What is written, in order: a line as read (list, line), or (kNone, packed line).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> FSequence;
-    std::vector<std::uint32_t> FLocal, FGlobal;
+    THugeVector<std::pair<std::uint32_t, std::uint32_t>> FSequence;
 };
 
 }  // namespace
 
-THostsMergeList::THostsMergeList() : FSource(std::make_unique<TParsedSource>()) {}
+TFilePieces THostsMergeResult::FilePieces() const {
+    return [this, next = std::size_t{0}]() mutable {
+        // An empty piece would end the file early.
+        while (next < Pieces.size() && Pieces[next].empty()) ++next;
+        return next < Pieces.size() ? std::string_view(Pieces[next++]) : std::string_view();
+    };
+}
+
+std::string THostsMergeResult::Text() const {
+    return JoinPieces(FilePieces());
+}
+
+THostsMergeList::THostsMergeList() : FParts(1) {}
 THostsMergeList::~THostsMergeList() = default;
 THostsMergeList::THostsMergeList(THostsMergeList&&) noexcept = default;
 THostsMergeList& THostsMergeList::operator=(THostsMergeList&&) noexcept = default;
 
 const std::string& THostsMergeList::Failure() const {
-    return FSource->Failure;
+    return FParts.front().Failure;
 }
 
 THugeVector<std::string_view> THostsMergeList::Names() const {
     THugeVector<std::string_view> names;
-    names.reserve(FSource->Names.size());
-    for (const TName& name : FSource->Names) names.push_back(name.View());
+    std::size_t count = 0;
+    for (const TParsedSource& part : FParts) count += part.Names.size();
+    names.reserve(count);
+    for (const TParsedSource& part : FParts)
+        for (const TName& name : part.Names) names.push_back(name.View());
     return names;
 }
 
 std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>& AInputs,
                                             const THostsMergeOptions& AOptions) {
     std::vector<THostsMergeList> lists(AInputs.size());
-    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ParseSource(AInputs[i], AOptions, *lists[i].FSource); });
+    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ReadSource(AInputs[i], lists[i].FParts.front()); });
+    struct TWork {
+        std::size_t List, Part;
+        merge::TPart Range;
+    };
+    // An odd number of lists leaves one thread idle while the other parses the last one: then the
+    // longest list that can be cut is parsed in two parts, one per thread.
+    std::size_t read = 0, cut = SIZE_MAX;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const TParsedSource& list = lists[i].FParts.front();
+        if (!list.Failure.empty()) continue;
+        ++read;
+        if (merge::CanCut(AInputs[i], list) &&
+            (cut == SIZE_MAX || list.Buffer.size() > lists[cut].FParts.front().Buffer.size()))
+            cut = i;
+    }
+    if (read % 2 == 0) cut = SIZE_MAX;
+    std::vector<TWork> work;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        std::vector<TParsedSource>& parts = lists[i].FParts;
+        if (!parts.front().Failure.empty()) continue;
+        const std::vector<merge::TPart> ranges = merge::Parts(parts.front(), i == cut);
+        parts.resize(ranges.size());
+        for (std::size_t p = 0; p < ranges.size(); ++p) work.push_back({i, p, ranges[p]});
+    }
+    OnTwoThreads(work.size(), [&](std::size_t w) {
+        const auto& [list, part, range] = work[w];
+        TParsedSource& first = lists[list].FParts.front();
+        merge::ParsePart(AInputs[list], AOptions, first.Buffer.data(), range, first.Utf8Begin.has_value(),
+                         lists[list].FParts[part]);
+    });
+    // A list fails as its first part that fails.
+    for (THostsMergeList& list : lists) {
+        std::vector<TParsedSource>& parts = list.FParts;
+        const auto failed = std::find_if(parts.begin(), parts.end(),
+                                         [](const TParsedSource& part) { return !part.Failure.empty(); });
+        if (failed != parts.end() && failed != parts.begin()) parts.front().Failure = failed->Failure;
+    }
     return lists;
 }
 
@@ -537,17 +645,18 @@ THostsMergeResult MergeHostsLists(std::vector<THostsMergeList> ALists, const THo
                                   const THostsMergeExclusion& AExcluded) {
     THostsMergeResult result;
     std::vector<TParsedSource> sources;
-    sources.reserve(ALists.size());
     std::size_t expected = 0;
     for (THostsMergeList& list : ALists) {
-        expected += list.FSource->Lines.size() * 40;
-        sources.push_back(std::move(*list.FSource));
+        for (TParsedSource& part : list.FParts) {
+            expected += part.Lines.size() * 40;
+            sources.push_back(std::move(part));
+        }
     }
     TMergedAddresses addresses;
     MergeAddresses(sources, AOptions, addresses);
     TNameTable table(sources);
-    const auto states = JudgeNames(table, sources, addresses.List(), AExcluded, result);
-    result.Text = TMergeWriter(sources, addresses.List(), table, states.data(), AOptions, expected).Write(result);
+    const auto states = JudgeNames(table, addresses.List(), AExcluded, result);
+    result.Pieces = TMergeWriter(sources, addresses.List(), table, states.data(), AOptions, expected).Write(result);
     return result;
 }
 

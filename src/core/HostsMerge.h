@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lib/base/HugePages.h"
+#include "platform/FileOps.h"
 
 namespace lodestar {
 
@@ -67,14 +67,20 @@ struct THostsMergeResult {
     // Set when an input could not be read whole: its index and why; nothing else is then set.
     std::optional<std::size_t> FailedInput;
     std::string Failure;
-    // The hosts file: UTF-8 without a byte order mark, each line ended by LF.
-    std::string Text;
+    // The hosts file: UTF-8 without a byte order mark, each line ended by LF, in pieces that are
+    // written one after another (built on several threads, never joined for a save).
+    std::vector<std::string> Pieces;
     // NamesIn = Duplicates + Excluded + NamesOut (the localhost entries EnsureLocalhost adds are
     // not counted).
     std::size_t NamesIn = 0;
     std::size_t Duplicates = 0;
     std::size_t Excluded = 0;
     std::size_t NamesOut = 0;
+
+    // The pieces one by one, as a save takes them; they point into this result.
+    TFilePieces FilePieces() const;
+    // The pieces joined, for a caller that needs the text whole.
+    std::string Text() const;
 };
 
 THostsMergeResult MergeHostsLists(const std::vector<THostsMergeInput>& AInputs, const THostsMergeOptions& AOptions,
@@ -102,7 +108,8 @@ class THostsMergeList {
     friend std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>&, const THostsMergeOptions&);
     friend THostsMergeResult MergeHostsLists(std::vector<THostsMergeList>, const THostsMergeOptions&,
                                              const THostsMergeExclusion&);
-    std::unique_ptr<merge::TParsedSource> FSource;
+    // A long list is parsed in two parts; the first holds the bytes that all of them point into.
+    std::vector<merge::TParsedSource> FParts;
 };
 
 // The lists read and parsed (on two threads), each with its own failure.

@@ -1,11 +1,6 @@
 #include "core/HostsMergeSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <unordered_map>
@@ -13,6 +8,7 @@
 #include "core/HostName.h"
 #include "core/HostsFileReader.h"
 #include "core/HostsScanner.h"
+#include "lib/base/FileContent.h"
 #include "lib/base/HugePages.h"
 #include "lib/base/MurmurHash2.h"
 #include "lib/base/TextUtils.h"
@@ -42,31 +38,12 @@ bool IsBlankBytes(const char* text, std::size_t length) {
     return true;
 }
 
-// The whole file in one buffer, read (never mapped: a file truncated under a map is a SIGBUS)
-// into memory that huge pages back, since touching a million fresh small pages costs more than
-// reading. The size is the one the file had when it was opened.
-bool ReadWholeFile(const std::string& path, THugeVector<char>& buffer, std::size_t& size, std::string& failure) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        failure = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    bool ok = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (!ok) failure = "not a regular file";
-    if (ok) {
-        size = static_cast<std::size_t>(status.st_size);
-        buffer.resize(size + 1);
-        for (std::size_t done = 0; ok && done < size;) {
-            const ssize_t got = pread(fd, buffer.data() + done, size - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            ok = got > 0;
-            if (ok) done += static_cast<std::size_t>(got);
-        }
-        if (!ok) failure = TextReadFailureText(TVellTextReadResult::trrReadFailed);
-    }
-    close(fd);
-    return ok;
+// Why a list file could not be read, in the words of the merge's messages.
+std::string ReadFailureText(std::error_code error) {
+    if (error == std::errc::no_such_file_or_directory) return "no such file";
+    if (error == std::errc::permission_denied) return "permission denied";
+    if (error == std::errc::invalid_argument) return "not a regular file";
+    return error.message();
 }
 
 struct TAddressKey {
@@ -269,41 +246,32 @@ class TSourceParser {
 
 constexpr const char* kLineTooLong = "a line too long for a hosts list";
 
-// Text in UTF-8 (marked or well formed) is parsed where it lies; any other encoding is decoded
-// line by line by the text reader first.
-void ParseText(char* bytes, std::size_t size, std::size_t maxLine, TSourceParser& parser, TParsedSource& source) {
-    const auto tooLong = [&](std::size_t length) {
-        if (maxLine == 0 || length <= maxLine) return false;
-        source.Failure = kLineTooLong;
-        return true;
-    };
-    TBufferedByteReader reader(std::string_view(bytes, size));
-    const std::string_view head(bytes, std::min<std::size_t>(size, 4));
-    std::optional<std::uint64_t> begin;
-    bool marked = false;
-    for (const TByteOrderMark& mark : kByteOrderMarks) {
-        if (!head.starts_with(mark.Bytes)) continue;
-        marked = true;
-        if (mark.Encoding == TTextEncoding::teUTF8) begin = mark.Bytes.size();
-        break;
-    }
-    if (!marked && IsWellFormedUtf8(reader)) begin = 0;
-    if (begin) {
-        const TLineScan scan = ScanLines(reader, *begin, TTextEncoding::teUTF8, kHostsTextReaderOptions,
-                                         [&](const TLineInfo& line) {
-                                             if (tooLong(line.Length)) return false;
-                                             parser.Line(bytes + line.Offset, line.Length);
-                                             return true;
-                                         });
-        if (scan.StoppedAtZero) source.Failure = TextReadFailureText(TVellTextReadResult::trrStoppedAtZeroCharacter);
-        return;
-    }
+// Text in UTF-8 (marked or well formed) is parsed where it lies, a part [begin, end) at a time.
+void ParseUtf8(char* bytes, std::size_t begin, std::size_t end, std::size_t maxLine, TSourceParser& parser,
+               TParsedSource& source) {
+    TBufferedByteReader reader(std::string_view(bytes, end));
+    const TLineScan scan = ScanLines(reader, begin, TTextEncoding::teUTF8, kHostsTextReaderOptions,
+                                     [&](const TLineInfo& line) {
+                                         if (maxLine > 0 && line.Length > maxLine) {
+                                             source.Failure = kLineTooLong;
+                                             return false;
+                                         }
+                                         parser.Line(bytes + line.Offset, line.Length);
+                                         return true;
+                                     });
+    if (scan.StoppedAtZero) source.Failure = TextReadFailureText(TVellTextReadResult::trrStoppedAtZeroCharacter);
+}
+
+// Any other encoding is decoded line by line by the text reader first.
+void ParseDecoded(const char* bytes, std::size_t size, std::size_t maxLine, TSourceParser& parser,
+                  TParsedSource& source) {
     std::istringstream stream(std::string(bytes, size));
     std::vector<std::pair<std::size_t, std::size_t>> lines;
     std::string& decoded = source.Texts.emplace_back();
     const TVellTextReadResult result =
         TVellTextStreamReader().ReadStream(stream, [&](const std::string& line, bool& continueReading) {
-            continueReading = !tooLong(line.size());
+            continueReading = maxLine == 0 || line.size() <= maxLine;
+            if (!continueReading) source.Failure = kLineTooLong;
             lines.emplace_back(decoded.size(), line.size());
             decoded += line;
         }, kHostsTextReaderOptions);
@@ -313,6 +281,19 @@ void ParseText(char* bytes, std::size_t size, std::size_t maxLine, TSourceParser
         return;
     }
     for (const auto& [offset, length] : lines) parser.Line(decoded.data() + offset, length);
+}
+
+// Where the text starts when it is UTF-8: after its mark, or at once when it is well formed.
+std::optional<std::size_t> Utf8Begin(const THugeVector<char>& buffer) {
+    const std::string_view bytes(buffer.data(), buffer.size());
+    for (const TByteOrderMark& mark : kByteOrderMarks) {
+        if (!bytes.starts_with(mark.Bytes)) continue;
+        if (mark.Encoding == TTextEncoding::teUTF8) return mark.Bytes.size();
+        return std::nullopt;
+    }
+    TBufferedByteReader reader(bytes);
+    if (IsWellFormedUtf8(reader)) return 0;
+    return std::nullopt;
 }
 
 // Moves line `from` to just before (or after) line `to`, as the import reader places a line.
@@ -354,20 +335,53 @@ void PlaceLocalhostEntries(TParsedSource& source) {
 
 }  // namespace
 
-void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource) {
-    ASource.AsItStands = AInput.AsItStands;
-    std::size_t size = 0;
+void ReadSource(const THostsMergeInput& AInput, TParsedSource& ASource) {
     if (AInput.Path.empty()) {
-        size = AInput.Bytes.size();
         ASource.Buffer.assign(AInput.Bytes.begin(), AInput.Bytes.end());
-    } else if (!ReadWholeFile(AInput.Path, ASource.Buffer, size, ASource.Failure)) {
-        return;
+    } else {
+        // Read, never mapped: a file truncated under a map is a SIGBUS. Huge pages back the
+        // buffer, since touching a million fresh small pages costs more than reading.
+        std::error_code error;
+        auto bytes = ReadLargeFileContent(AInput.Path, error);
+        if (!bytes) {
+            ASource.Failure = ReadFailureText(error);
+            return;
+        }
+        ASource.Buffer = std::move(*bytes);
     }
+    ASource.Utf8Begin = Utf8Begin(ASource.Buffer);
+}
+
+bool CanCut(const THostsMergeInput& AInput, const TParsedSource& ASource) {
+    constexpr std::size_t kLeastCutSize = 1 << 20;
+    return ASource.Utf8Begin && !AInput.AsItStands && ASource.Buffer.size() - *ASource.Utf8Begin >= kLeastCutSize;
+}
+
+std::vector<TPart> Parts(const TParsedSource& ASource, bool ACut) {
+    const std::size_t size = ASource.Buffer.size();
+    if (!ASource.Utf8Begin) return {{0, size}};
+    const std::size_t begin = *ASource.Utf8Begin;
+    if (!ACut) return {{begin, size}};
+    const char* middle = ASource.Buffer.data() + begin + (size - begin) / 2;
+    const void* lineBreak = std::memchr(middle, '\n', static_cast<std::size_t>(ASource.Buffer.data() + size - middle));
+    if (!lineBreak) return {{begin, size}};
+    const auto cut = static_cast<std::size_t>(static_cast<const char*>(lineBreak) + 1 - ASource.Buffer.data());
+    return {{begin, cut}, {cut, size}};
+}
+
+void ParsePart(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, char* ABytes, TPart APart,
+               bool AUtf8, TParsedSource& ASource) {
+    ASource.AsItStands = AInput.AsItStands;
     // Lines of blocklists hold some 27 bytes: room that is never touched costs nothing.
+    const std::size_t size = APart.End - APart.Begin;
     ASource.Lines.reserve(size / 16);
     ASource.Names.reserve(size / 16);
     TSourceParser parser(AInput, AOptions, ASource);
-    ParseText(ASource.Buffer.data(), size, AInput.MaxLineLength, parser, ASource);
+    if (AUtf8) {
+        ParseUtf8(ABytes, APart.Begin, APart.End, AInput.MaxLineLength, parser, ASource);
+    } else {
+        ParseDecoded(ABytes, APart.End, AInput.MaxLineLength, parser, ASource);
+    }
     if (AInput.AsItStands && ASource.Failure.empty()) PlaceLocalhostEntries(ASource);
 }
 

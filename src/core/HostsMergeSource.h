@@ -1,11 +1,12 @@
 #pragma once
-// The merge engine's first stage, one list at a time (lists are read on several threads): the
-// bytes read into one buffer, split into lines as the text reader splits them, and each line
-// parsed in place into compact records. Names point into the buffer, lower-cased there.
+// The merge engine's first stage, one list (or one part of a long list) at a time, on several
+// threads: the bytes read into one buffer, split into lines as the text reader splits them, and
+// each line parsed in place into compact records. Names point into the buffer, lower-cased there.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,13 @@ struct TAddress {
     bool Survives = false;
 };
 
-// Movable: what the records point into stays where it is.
+// Moved, never copied: what the records point into stays where it is (a copy, as a growing
+// vector would make of an item whose move may throw, would leave them pointing into freed bytes).
 struct TParsedSource {
+    TParsedSource() = default;
+    TParsedSource(TParsedSource&&) = default;
+    TParsedSource& operator=(TParsedSource&&) = default;
+
     std::string Failure;  // empty when the whole text was read
     bool AsItStands = false;
     THugeVector<TLine> Lines;
@@ -60,11 +66,29 @@ struct TParsedSource {
     std::vector<TAddress> Addresses;
     TDistinctEstimate DistinctNames;  // sizes the table that finds the duplicates
 
-    // What the records point into.
+    // What the records point into: the bytes read (held by a list's first part), and where
+    // its text starts when that is UTF-8, parsed where it lies (else it is decoded first).
     THugeVector<char> Buffer;
+    std::optional<std::size_t> Utf8Begin;
     std::deque<std::string> Texts;  // a text decoded from another encoding, and the model's lines
 };
 
-void ParseSource(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, TParsedSource& ASource);
+// A range of a list's buffer.
+struct TPart {
+    std::size_t Begin, End;
+};
+
+// Reads the list's bytes into ASource.Buffer, or sets its Failure.
+void ReadSource(const THostsMergeInput& AInput, TParsedSource& ASource);
+// Whether a list read may be parsed in two parts: a UTF-8 text of a megabyte at least, not read as
+// it stands (whose localhost entries are placed over all of it).
+bool CanCut(const THostsMergeInput& AInput, const TParsedSource& ASource);
+// The parts of a list read, in order: its text, cut in two at the start of a line when ACut (and
+// CanCut) is set.
+std::vector<TPart> Parts(const TParsedSource& ASource, bool ACut);
+// Parses one part of a list's bytes into ASource, a part of its own (the list's first part is the
+// one that read them). AUtf8: the text is UTF-8 (ASource.Utf8Begin of the first part).
+void ParsePart(const THostsMergeInput& AInput, const THostsMergeOptions& AOptions, char* ABytes, TPart APart,
+               bool AUtf8, TParsedSource& ASource);
 
 }  // namespace lodestar::merge

@@ -85,10 +85,10 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
     return FinishSave(AFile, result, writer.GetLastError(), APlatform, err);
 }
 
-bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
-                      std::ostream& err) {
+bool SaveCtlHostsPieces(const std::string& AFile, const TFilePieces& APieces, bool ABackup,
+                        const TPlatform& APlatform, std::ostream& err) {
     std::error_code cause;
-    const THostsFileWriterResult result = SaveHostsFileBytes(APlatform, AFile, ABytes, ABackup, cause);
+    const THostsFileWriterResult result = SaveHostsFilePieces(APlatform, AFile, APieces, ABackup, cause);
     return FinishSave(AFile, result, cause, APlatform, err);
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/HostsItemList.h"
+#include "platform/FileOps.h"
 #include "platform/Platform.h"
 
 namespace lodestar {
@@ -26,8 +27,8 @@ bool SaveCtlHostsFile(const std::string& AFile, const THostsItemList& AHosts, bo
 // The warning for a save that replaced AFile but could not keep its previous text as FILE.bak.
 void WarnBackupNotKept(const std::string& AFile, std::error_code ACause, std::ostream& err);
 
-// The same for a whole file's bytes built elsewhere.
-bool SaveCtlHostsText(const std::string& AFile, std::string_view ABytes, bool ABackup, const TPlatform& APlatform,
-                      std::ostream& err);
+// The same for a file's bytes built elsewhere, given piece by piece.
+bool SaveCtlHostsPieces(const std::string& AFile, const TFilePieces& APieces, bool ABackup,
+                        const TPlatform& APlatform, std::ostream& err);
 
 }  // namespace lodestar

@@ -107,7 +107,7 @@ int Merge(const TCtlCommand& command, const TCtlContext& context) {
         context.Err << program << arguments->Sources[*result.FailedInput] << ": " << result.Failure << '\n';
         return cecInputOutput;
     }
-    if (!SaveCtlHostsText(arguments->Output, result.Text, false, context.Platform, context.Err))
+    if (!SaveCtlHostsPieces(arguments->Output, result.FilePieces(), false, context.Platform, context.Err))
         return cecInputOutput;
     context.Err << program << "names in " << result.NamesIn << ", duplicates " << result.Duplicates << ", excluded "
                 << result.Excluded << ", names out " << result.NamesOut << '\n';

@@ -431,22 +431,22 @@ class THostsUpdateInstaller::TRun {
     }
 
     // The text the engine merges from the lists taken.
-    std::string MergedText() {
+    THostsMergeResult Merged() {
         std::vector<THostsMergeList> taken;
         for (std::size_t i = 0; i < FLists.size(); ++i)
             if (FTaken[i] && FLists[i].Failure().empty()) taken.push_back(std::move(FLists[i]));
         const TExclusionMatcher* matcher = FMatcher.get();
         return MergeHostsLists(std::move(taken), FMergeOptions,
                                matcher ? [matcher](std::string_view host) { return matcher->Matches(host); }
-                                       : THostsMergeExclusion())
-            .Text;
+                                       : THostsMergeExclusion());
     }
 
     bool Save() {
         THostsFileWriterResult result;
         if (FEngine) {
             std::error_code error;
-            result = SaveHostsFileBytes(FPlatform, FHostsPath, MergedText(), true, error);
+            const THostsMergeResult merged = Merged();
+            result = SaveHostsFilePieces(FPlatform, FHostsPath, merged.FilePieces(), true, error);
         } else {
             result = THostsFileWriter(FPlatform, &FList).SetCreateBackup(true).SaveToFile(FHostsPath, FList.GetEncoding());
         }

@@ -53,32 +53,30 @@ TEST_F(BackupRestore, EachKindRestoresItsText) {
     struct TCase {
         std::string File;
         std::string Expected;
-        std::int64_t Names;  // of enabled entries
     };
     const TCase cases[] = {
         // A compressed backup byte for byte, line breaks and all.
-        {Compressed("a.hbz", crlf), crlf, 2},
+        {Compressed("a.hbz", crlf), crlf},
         // The older kinds line by line, with the hosts files' own line break.
-        {F.Backups.Write("hosts_01-02-2010_10-20-30.lz.bak", crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n", 2},
+        {F.Backups.Write("hosts_01-02-2010_10-20-30.lz.bak", crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
         {F.Backups.Write("hosts_01-02-2010_10-20-32.lz.bak", "127.0.0.1 a\r# 0.0.0.0 b\r\r0.0.0.0 caf\xE9"),
-         "127.0.0.1 a\n# 0.0.0.0 b\n\n0.0.0.0 caf\xE9\n", 2},
-        {Enciphered(crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n", 2},
-        {unevenBreaks, "0.0.0.0 a b\n127.0.0.1 c\n", 3},
+         "127.0.0.1 a\n# 0.0.0.0 b\n\n0.0.0.0 caf\xE9\n"},
+        {Enciphered(crlf), "127.0.0.1 localhost\n0.0.0.0 ads.example\n"},
+        {unevenBreaks, "0.0.0.0 a b\n127.0.0.1 c\n"},
         // A mark or UTF-16 becomes UTF-8 without a mark; single-byte text stays byte for byte.
-        {Compressed("b.hbz", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\n"), "127.0.0.1 caf\xC3\xA9\n", 1},
-        {Compressed("c.hbz", Utf16LEWithMark("127.0.0.1 utf16\n")), "127.0.0.1 utf16\n", 1},
-        {Compressed("d.hbz", "127.0.0.1 caf\xE9\n"), "127.0.0.1 caf\xE9\n", 1},
+        {Compressed("b.hbz", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\n"), "127.0.0.1 caf\xC3\xA9\n"},
+        {Compressed("c.hbz", Utf16LEWithMark("127.0.0.1 utf16\n")), "127.0.0.1 utf16\n"},
+        {Compressed("d.hbz", "127.0.0.1 caf\xE9\n"), "127.0.0.1 caf\xE9\n"},
         {F.Backups.Write("hosts_01-02-2010_10-20-33.lz.bak", "\xEF\xBB\xBF" "127.0.0.1 caf\xC3\xA9\r\n"),
-         "127.0.0.1 caf\xC3\xA9\n", 1},
+         "127.0.0.1 caf\xC3\xA9\n"},
         {Enciphered(Utf16LEWithMark("127.0.0.1 utf16\r\n0.0.0.0 a\n"), backuptest::kLegacyPassphrase,
                     "hosts_01-02-2010_10-20-34.lz.enc"),
-         "127.0.0.1 utf16\n0.0.0.0 a\n", 2},
+         "127.0.0.1 utf16\n0.0.0.0 a\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
         const auto restore = RestoreBackupFile(c.File, F.Context, F.Hosts());
         ExpectRestored(restore, c.Expected);
-        EXPECT_EQ(restore.Hostnames, c.Names);
         F.Folder.Write("hosts", kOldHosts);
         std::filesystem::remove(F.Backup());
     }
@@ -124,8 +122,6 @@ TEST_F(BackupRestore, ACancelOfAnOlderKindEndsBeforeItsText) {
             << file;
         EXPECT_EQ(written, 0u) << file;
     }
-    std::istringstream text(hosts);
-    EXPECT_FALSE(ReadTextLines(text, stop.get_token()));
     TTextLines lines;
     lines.Lines.assign(10'000, "0.0.0.0 a");
     EXPECT_LT(EncodeLines(lines, 0, "\n", false, stop.get_token()).size(), 10'000u);

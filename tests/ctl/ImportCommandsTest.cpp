@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "support/ArchiveTesting.h"
 #include "support/LzefTesting.h"
+#include "support/ProcessTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestTexts.h"
 
@@ -188,20 +188,9 @@ TEST_F(ImportCommands, CtrlCWhileReadingChangesNothing) {
         if (c.Merge) words.push_back("--merge");
         int err[2];
         ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(err[1], 2);
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        const pid_t child = StartProgram(words, {.Err = err[1]});
         close(err[1]);
+        ASSERT_GT(child, 0);
         std::string told;
         bool interrupted = false;
         char buffer[4096];
@@ -217,11 +206,8 @@ TEST_F(ImportCommands, CtrlCWhileReadingChangesNothing) {
             }
         }
         close(err[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(WaitForExit(child), cecInputOutput) << told;
         EXPECT_TRUE(interrupted) << told;
-        ASSERT_TRUE(WIFEXITED(status)) << told;
-        EXPECT_EQ(WEXITSTATUS(status), cecInputOutput) << told;
         EXPECT_NE(told.find("lodestarctl import: Operation canceled by user.\n"), std::string::npos) << told;
         EXPECT_EQ(told.find(c.NeverTold), std::string::npos) << told;
         EXPECT_EQ(Hosts(), c.HostsText);

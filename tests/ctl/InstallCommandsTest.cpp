@@ -15,6 +15,7 @@
 
 #include "ctl/LodestarCtl.h"
 #include "support/KillTesting.h"
+#include "support/ProcessTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestHttpServer.h"
 
@@ -51,38 +52,18 @@ class InstallCommandsTest : public ::testing::Test {
         return AWords;
     }
 
-    // Starts lodestarctl with its output in files; returns once it runs the program (the
-    // close-on-exec end of a pipe closes at exec).
+    // Starts lodestarctl with its output in files.
     pid_t Start(const std::vector<std::string>& AWords) const {
-        std::vector<std::string> arguments = Arguments(AWords);
-        int handshake[2];
-        if (pipe2(handshake, O_CLOEXEC) != 0) return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(handshake[0]);
-            const int out = open(FFolder.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(FFolder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(err, 2);
-            std::vector<char*> argv;
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(handshake[1]);
-        char byte;
-        while (read(handshake[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        close(handshake[0]);
+        const int out = open(FFolder.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(FFolder.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const pid_t child = StartProgram(Arguments(AWords), {.Out = out, .Err = err});
+        close(out);
+        close(err);
         return child;
     }
 
     TRun Finish(pid_t AChild) const {
-        int status = 0;
-        waitpid(AChild, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(FFolder.File("out")),
-                ReadFileBytes(FFolder.File("err"))};
+        return {WaitForExit(AChild), ReadFileBytes(FFolder.File("out")), ReadFileBytes(FFolder.File("err"))};
     }
 
     TRun Run(const std::vector<std::string>& AWords) const { return Finish(Start(AWords)); }

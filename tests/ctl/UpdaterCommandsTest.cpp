@@ -10,6 +10,7 @@
 #include "lib/base/TextUtils.h"
 #include "platform/fake/FakeFileAccess.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "support/ProcessTesting.h"
 #include "support/TempFolder.h"
 #include "support/TestHttpServer.h"
 
@@ -137,17 +138,9 @@ TEST_F(UpdaterCommandsTest, TermCancelsTheCheckCleanly) {
                              .PieceBytes = 10, .StallAfterFirstPiece = true});
     FServer.Route("/head-ok", {.Headers = {{"Last-Modified", TestHttpDate()}}, .Body = "x"});
     ImportSource("{AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEE3}", FServer.Url("/stall"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::vector<std::string> arguments = {LODESTARCTL_PATH, "check", "--download", "--shared-dir", FFolder.File("shared"),
-                                              "--user-dir", FFolder.File("user"), "--hosts-dir", FFolder.File("hosts")};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartProgram({LODESTARCTL_PATH, "check", "--download", "--shared-dir", FFolder.File("shared"),
+                                      "--user-dir", FFolder.File("user"), "--hosts-dir", FFolder.File("hosts")});
+    ASSERT_GT(child, 0);
     // Waits until the download has begun (the server has seen the GET), or the child ended.
     int status = 0;
     pid_t ended = 0;
@@ -159,9 +152,7 @@ TEST_F(UpdaterCommandsTest, TermCancelsTheCheckCleanly) {
     }
     ASSERT_EQ(ended, 0) << "lodestarctl ended before its download began";
     kill(child, SIGTERM);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), cecInputOutput);
+    EXPECT_EQ(WaitForExit(child), cecInputOutput);
     for (const auto& entry : std::filesystem::directory_iterator(FFolder.File("shared")))
         EXPECT_EQ(entry.path().filename(), "update.cfg");
 }

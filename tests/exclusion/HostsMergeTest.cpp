@@ -145,7 +145,7 @@ void ExpectSameAsModel(const std::vector<THostsMergeInput>& inputs, const std::v
                                               : THostsMergeExclusion());
         ASSERT_TRUE(model.Read);
         ASSERT_FALSE(engine.FailedInput) << engine.Failure;
-        EXPECT_EQ(engine.Text, model.Text);
+        EXPECT_EQ(engine.Text(), model.Text);
         EXPECT_EQ(engine.NamesIn, model.NamesIn);
         EXPECT_EQ(engine.Duplicates, model.Duplicates);
         EXPECT_EQ(engine.Excluded, model.Excluded);
@@ -272,6 +272,12 @@ TEST(HostsMerge, WritesTheModelsBytesForTheInstallersOptions) {
     }
     // A replacement without the system's lines.
     ExpectSameAsModel(sources, {std::begin(kInstallerCases), std::end(kInstallerCases)});
+    // The current file alone, its localhost entry after a long note: the text is built in pieces,
+    // and the entry ensured after that one falls into a later piece.
+    std::vector<std::string> noted(40, "# a long note");
+    noted.push_back("127.0.0.1 localhost");
+    ExpectSameAsModel({{.Bytes = CrLfJoined(noted), .AsItStands = true}},
+                      {std::begin(kInstallerCases), std::end(kInstallerCases)});
 }
 
 TEST(HostsMerge, DomainLinesAndTheAddressOption) {
@@ -279,7 +285,7 @@ TEST(HostsMerge, DomainLinesAndTheAddressOption) {
     const std::string list = folder.Write("list", "Ads.Example\n0 zero.example\n127.0.0.1 home.example\n"
                                                   "ads.example # again\n#0.0.0.0 off.example\n");
     const THostsMergeResult result = MergeHostsLists({{list, {}}}, {.Address = "0.0.0.0"});
-    EXPECT_EQ(result.Text,
+    EXPECT_EQ(result.Text(),
               "0.0.0.0 ads.example\n0.0.0.0 zero.example\n0.0.0.0 home.example\n#0.0.0.0 off.example\n");
     EXPECT_EQ(result.NamesIn, 5u);
     EXPECT_EQ(result.Duplicates, 1u);
@@ -298,15 +304,22 @@ TEST(HostsMerge, AnInputThatIsNotReadWholeFailsTheMerge) {
         {{{zero, {}}, {good, {}}}, 0, "not a text file (a zero character ends the text early)"},
         {{{good, {}}, {folder.Path().string(), {}}}, 1, "not a regular file"},
         {{{{}, std::string("\xE9\0", 2)}}, 0, "not a text file (it holds a zero byte)"},
+        // A list of a megabyte alone is parsed in two parts: what the second one meets fails it.
+        {{{{}, "\xEF\xBB\xBF" + LongList(50000) + std::string("0.0.0.0 b\0.example\n", 19)}},
+         0,
+         "not a text file (a zero character ends the text early)"},
+        {{{.Bytes = LongList(50000) + std::string(300, 'x') + "\n", .MaxLineLength = 200}},
+         0,
+         "a line too long for a hosts list"},
     };
     for (const auto& each : cases) {
         const THostsMergeResult result = MergeHostsLists(each.Inputs, {});
         ASSERT_TRUE(result.FailedInput);
         EXPECT_EQ(*result.FailedInput, each.Failed);
         EXPECT_EQ(result.Failure, each.Failure);
-        EXPECT_TRUE(result.Text.empty());
+        EXPECT_TRUE(result.Text().empty());
     }
-    EXPECT_EQ(MergeHostsLists({{{}, "0.0.0.0 given.example"}}, {}).Text, "0.0.0.0 given.example\n");
+    EXPECT_EQ(MergeHostsLists({{{}, "0.0.0.0 given.example"}}, {}).Text(), "0.0.0.0 given.example\n");
 }
 
 }  // namespace

@@ -10,13 +10,21 @@ namespace lodestar {
 
 namespace {
 
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
 template <class TBytes>
-std::optional<TBytes> ReadWhole(const std::filesystem::path& file) {
+std::optional<TBytes> ReadWhole(const std::filesystem::path& file, std::error_code& error) {
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        error = LastError();
+        return std::nullopt;
+    }
     struct stat status {};
     // A folder or a pipe in the file's place would read as empty or never end.
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
         close(fd);
         return std::nullopt;
     }
@@ -30,6 +38,7 @@ std::optional<TBytes> ReadWhole(const std::filesystem::path& file) {
         const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
+            if (got < 0) error = LastError();
             close(fd);
             if (got < 0) return std::nullopt;
             bytes.resize(done);
@@ -42,11 +51,17 @@ std::optional<TBytes> ReadWhole(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<std::string> ReadFileContent(const std::filesystem::path& file) {
-    return ReadWhole<std::string>(file);
+    std::error_code error;
+    return ReadWhole<std::string>(file, error);
 }
 
 std::optional<THugeVector<char>> ReadLargeFileContent(const std::filesystem::path& file) {
-    return ReadWhole<THugeVector<char>>(file);
+    std::error_code error;
+    return ReadLargeFileContent(file, error);
+}
+
+std::optional<THugeVector<char>> ReadLargeFileContent(const std::filesystem::path& file, std::error_code& error) {
+    return ReadWhole<THugeVector<char>>(file, error);
 }
 
 }  // namespace lodestar

@@ -27,19 +27,23 @@ void AdviseHugePages(void* data, std::size_t size) {
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void* AllocateHugePages(std::size_t size) {
-    if (size < kLeastHugeAllocation) return ::operator new(size);
-    const std::size_t rounded = RoundedUp(size);
+void* MapAtHugePage(std::size_t size) {
     // A mapping a huge page longer than asked holds an aligned block; the rest is given back.
-    void* mapped = mmap(nullptr, rounded + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t mappedSize = size + kHugePageSize;
+    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
     if (aligned > begin) munmap(mapped, aligned - begin);
-    const std::uintptr_t end = begin + rounded + kHugePageSize;
-    if (end > aligned + rounded) munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
-    madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+    const std::uintptr_t end = begin + mappedSize;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+    AdviseHugePages(reinterpret_cast<void*>(aligned), size);
     return reinterpret_cast<void*>(aligned);
+}
+
+void* AllocateHugePages(std::size_t size) {
+    if (size < kLeastHugeAllocation) return ::operator new(size);
+    return MapAtHugePage(RoundedUp(size));
 }
 
 void FreeHugePages(void* data, std::size_t size) {

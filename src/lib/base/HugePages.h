@@ -21,6 +21,10 @@ void ReserveWithHugePages(TContainer& items, std::size_t count) {
     AdviseHugePages(items.data(), items.capacity() * sizeof(*items.data()));
 }
 
+// `size` bytes (a multiple of the page size) mapped anew at the start of a huge page, its whole
+// huge pages advised as AdviseHugePages does. Given back with munmap. Throws std::bad_alloc.
+void* MapAtHugePage(std::size_t size);
+
 // Memory that starts on a huge page when it is large, so that huge pages can back all of it and
 // not only the whole 2 MiB pages inside (a heap block's first and last megabytes would fault in
 // small pages). Small sizes come from the heap. Throws std::bad_alloc.

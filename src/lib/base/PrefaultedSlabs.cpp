@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -13,22 +12,12 @@
 namespace lodestar {
 namespace {
 
-constexpr std::uintptr_t kHugePageSize = 2 * 1024 * 1024;
 constexpr std::size_t kPageSize = 4096;
 
 // Aligned to a huge page so that all of the slab can have them: a million-line model then pays
 // one page fault per 2 MiB instead of one per 4 KiB.
 std::byte* MapSlab(std::size_t size) {
-    const std::size_t mappedSize = size + kHugePageSize;
-    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    if (aligned > begin) munmap(mapped, aligned - begin);
-    munmap(reinterpret_cast<void*>(aligned + size), begin + mappedSize - (aligned + size));
-    auto* slab = reinterpret_cast<std::byte*>(aligned);
-    AdviseHugePages(slab, size);
-    return slab;
+    return static_cast<std::byte*>(MapAtHugePage(size));
 }
 
 void FaultIn(std::byte* slab, std::size_t size) {

@@ -1,6 +1,7 @@
 #include "lib/text/TextCodec.h"
 
 #include "lib/base/TextUtils.h"
+#include "lib/text/TextFileAnalysis.h"
 
 namespace lodestar {
 
@@ -127,6 +128,10 @@ std::string_view ByteOrderMark(TFileEncoding encoding) {
             break;
     }
     return {};
+}
+
+void MarkUtf8TextThatSpellsAMark(std::string& text) {
+    if (FindByteOrderMark(text)) text.insert(0, ByteOrderMark(TFileEncoding::feUtf8));
 }
 
 void AppendEncodedText(std::string& out, std::string_view text, TFileEncoding encoding) {

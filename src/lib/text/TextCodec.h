@@ -23,6 +23,11 @@ void AppendDecodedText(std::string& out, std::string_view bytes, TTextEncoding e
 // The byte order mark written before a text in `encoding`; empty for encodings without one.
 std::string_view ByteOrderMark(TFileEncoding encoding);
 
+// UTF-8 text to be written without a byte order mark whose first bytes spell one (U+FEFF, or
+// thorn and y with diaeresis kept byte for byte) would read back as marked, as UTF-16 at worst:
+// `text` gets the UTF-8 mark then, which keeps every character.
+void MarkUtf8TextThatSpellsAMark(std::string& text);
+
 // Appends `text` (UTF-8) in `encoding`, without a byte order mark. A character the encoding
 // cannot hold becomes '?'; a malformed UTF-8 byte counts as the code point of its value, so
 // text read as Latin-1 is written back byte for byte.
