@@ -119,6 +119,12 @@ bool THostsFileDefaultReader::LoadFromFile(const std::string& AFile) {
     });
 }
 
+bool THostsFileDefaultReader::LoadFromBytes(std::string_view ABytes) {
+    return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
+        return ReadTextBytes(ABytes, onReadLine, kHostsTextReaderOptions, {}, onInformation, &FLineBreak);
+    });
+}
+
 bool THostsFileDefaultReader::LoadFromStream(std::istream& AStream) {
     return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
         return TVellTextStreamReader().ReadStream(AStream, onReadLine, kHostsTextReaderOptions, {},

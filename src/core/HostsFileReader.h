@@ -85,6 +85,9 @@ class THostsFileDefaultReader : public IHostsFileReader {
     bool LoadFromStream(std::istream& AStream) override;
     bool LoadFromString(std::string_view S) override;
     bool LoadFromStrings(const std::vector<std::string>& AList) override;
+    // A file's bytes held in memory, read as LoadFromFile reads the file (its encoding detected),
+    // in place.
+    bool LoadFromBytes(std::string_view ABytes);
     TVellTextReadResult GetLoadResult() const override { return FLoadResult; }
     IHostsFileReader& OnAfterAddNewItem(THostsFileReaderAfterAddNewItemEvent AEvent) override;
     IHostsFileReader& OnBeforeAddNewItem(THostsFileReaderBeforeAddNewItemEvent AEvent) override;

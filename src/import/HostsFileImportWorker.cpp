@@ -1,7 +1,5 @@
 #include "import/HostsFileImportWorker.h"
 
-#include <string.h>
-
 #include <optional>
 
 #include "core/HostsAddresses.h"
@@ -15,11 +13,6 @@ namespace lodestar {
 
 int ImportTotalTasks(bool AMerge, bool AOptimize, bool ADeleteDuplicates, bool AExclusionList, bool AReplaceIPs) {
     return 3 + int{AMerge} + int{AOptimize} + int{ADeleteDuplicates || AMerge} + int{AExclusionList} + int{AReplaceIPs};
-}
-
-void WipeSecret(std::string& ASecret) {
-    ::explicit_bzero(ASecret.data(), ASecret.size());
-    ASecret.clear();
 }
 
 namespace {
@@ -45,10 +38,13 @@ class THostsFileImportWorker::TRun {
         Stage(hfipInitializing);
         TImportFolder folder(FJob.TemporaryFolder);
         if (!folder.Valid()) return Error(himPrepareFailed, {}, "the private temporary folder cannot be made");
-        std::vector<std::string> texts;
+        std::vector<TPreparedImportFile> texts;
         const bool prepared = Prepare(folder, texts);
         WipeSecret(FJob.Password);
-        if (!prepared || !Read(texts) || !Process() || FContext.IsCancelled()) return;
+        const bool read = prepared && Read(texts);
+        std::string ignored;
+        for (TPreparedImportFile& text : texts) FinishPreparedFile(text, ignored);
+        if (!read || !Process() || FContext.IsCancelled()) return;
         Write();
     }
 
@@ -64,13 +60,13 @@ class THostsFileImportWorker::TRun {
         FContext.Send(ACode, THostsFileImportError{ACode, std::move(AFile), std::move(AReason), std::move(AHolders)});
     }
 
-    bool Prepare(const TImportFolder& AFolder, std::vector<std::string>& ATexts) {
+    bool Prepare(const TImportFolder& AFolder, std::vector<TPreparedImportFile>& ATexts) {
         for (std::size_t index = 0; index < FJob.Files.size(); ++index) {
             const std::string& file = FJob.Files[index];
-            const TPreparedImportFile prepared = PrepareImportFile(file, FJob.Password, static_cast<int>(index),
+            TPreparedImportFile prepared = PrepareImportFile(file, FJob.Password, static_cast<int>(index),
                                                                     AFolder, FJob.Preparation, FContext.StopToken());
             switch (prepared.Result) {
-                case TImportPreparation::ipReady: ATexts.push_back(prepared.Path); break;
+                case TImportPreparation::ipReady: ATexts.push_back(std::move(prepared)); break;
                 case TImportPreparation::ipCancelled: return false;
                 case TImportPreparation::ipUnreadable:
                     Error(himFileReadFailed, file, "it is missing or cannot be read");
@@ -86,7 +82,7 @@ class THostsFileImportWorker::TRun {
         return true;
     }
 
-    bool Read(const std::vector<std::string>& ATexts) {
+    bool Read(std::vector<TPreparedImportFile>& ATexts) {
         THostsFileImportReader reader;
         reader.SetTarget(&FList);
         reader.OnBeforeParseNewItem([this](const std::string&, bool&, bool& AContinue) {
@@ -126,9 +122,17 @@ class THostsFileImportWorker::TRun {
             .SetDisablePossibleHijacks(settings.DisableImportedHijacks());
         reader.SetFileCount(1);
         for (std::size_t index = 0; index < ATexts.size(); ++index) {
-            if (!reader.LoadFromFile(ATexts[index])) {
+            TPreparedImportFile& text = ATexts[index];
+            const bool loaded = text.Text ? reader.LoadFromBytes(*text.Text) : reader.LoadFromFile(text.Path);
+            std::string reason;
+            const bool written = FinishPreparedFile(text, reason);
+            if (!loaded) {
                 if (!FContext.IsCancelled())
                     Error(himFileReadFailed, FJob.Files[index], TextReadFailureText(reader.GetLoadResult()));
+                return false;
+            }
+            if (!written) {
+                Error(himPrepareFailed, FJob.Files[index], reason);
                 return false;
             }
         }

@@ -51,7 +51,4 @@ class THostsFileImportWorker final : public ITaskWorker {
     THostsFileImportJob FJob;
 };
 
-// Overwrites the text's bytes before letting it go.
-void WipeSecret(std::string& ASecret);
-
 }  // namespace lodestar

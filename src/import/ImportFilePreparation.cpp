@@ -1,57 +1,57 @@
 #include "import/ImportFilePreparation.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "backup/EncryptedBackupFileReader.h"
 #include "lib/archive/HostsMember.h"
 #include "lib/base/FileContent.h"
+#include "lib/base/HugePages.h"
 #include "lib/crypto/FileCipher.h"
 
 namespace lodestar {
 namespace {
 
 TPreparedImportFile Failed(TImportPreparation AResult, TFileType AType, std::string AReason = {}) {
-    return {AResult, AType, {}, std::move(AReason)};
+    return {AResult, AType, {}, std::move(AReason), {}, {}};
 }
 
-std::string ArchiveReason(TArchiveResult AResult) {
-    switch (AResult) {
-        case TArchiveResult::arCannotOpen: return "the archive cannot be read";
-        case TArchiveResult::arOverLimit: return "the archive holds more members or bytes than allowed";
-        case TArchiveResult::arUnsupported: return "the hosts file in the archive is encrypted or no plain file";
-        case TArchiveResult::arSinkFailed: return "the hosts file could not be extracted to the temporary folder";
-        default: return "the archive is damaged";
-    }
+// AText, to be read in memory, and written to AFile meanwhile: the writing of megabytes into the
+// page cache need not hold up the reading. Where no thread can be had, the writing waits for
+// FinishPreparedFile.
+TPreparedImportFile KeptInMemory(TFileType AType, TImportFolder::TFile AFile, std::string AText) {
+    auto text = std::make_shared<std::string>(std::move(AText));
+    std::string path = AFile.Path();
+    std::future<bool> writing = std::async([file = std::move(AFile), text]() mutable {
+        return file.Sink()(*text) && file.Close();
+    });
+    return {TImportPreparation::ipReady, AType, std::move(path), {}, std::move(text), std::move(writing)};
 }
 
-// The hosts member of the archive AArchive into a new file of the private folder.
+// The hosts member of the archive AArchive into a new file of the private folder, its bytes kept.
 TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType, const std::string& AName,
                                   const TImportFolder& AFolder, const TImportPreparationOptions& AOptions,
                                   std::stop_token AStop) {
     TImportFolder::TFile member = AFolder.CreateFile(AName);
     if (!member.Valid()) return Failed(TImportPreparation::ipInvalid, AType, "the temporary folder cannot be written");
     const auto format = AType == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip;
-    const THostsMemberExtraction extraction =
-        ExtractHostsMember(AArchive, format, AOptions.Limits, member.Sink(), AStop);
-    const bool closed = member.Close();
+    std::string text;
+    const THostsMemberExtraction extraction = ExtractHostsMember(AArchive, format, AOptions.Limits, text, AStop);
     if (extraction.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
-    if (extraction.Result != TArchiveResult::arSuccess)
-        return Failed(TImportPreparation::ipInvalid, AType, ArchiveReason(extraction.Result));
-    if (!extraction.Found)
-        return Failed(TImportPreparation::ipInvalid, AType, "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")");
-    if (!closed) return Failed(TImportPreparation::ipInvalid, AType, ArchiveReason(TArchiveResult::arSinkFailed));
-    return {TImportPreparation::ipReady, AType, member.Path(), {}};
+    if (!extraction.Succeeded()) return Failed(TImportPreparation::ipInvalid, AType, extraction.FailureText());
+    return KeptInMemory(AType, std::move(member), std::move(text));
 }
 
 // A text, or the hosts member of an archive; what a password-protected backup may hold.
 TPreparedImportFile TakeTextOrArchive(const std::string& AFile, TFileType APickedType, TFileType AContentType,
                                       const std::string& AName, const TImportFolder& AFolder,
                                       const TImportPreparationOptions& AOptions, std::stop_token AStop) {
-    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}};
+    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}, {}};
     if (AContentType == TFileType::ftZip || AContentType == TFileType::ft7zip) {
         TPreparedImportFile member = ExtractMember(AFile, AContentType, AName, AFolder, AOptions, AStop);
         member.Type = APickedType;
@@ -69,11 +69,25 @@ TPreparedImportFile PrepareProtected(const std::string& AFile, std::string_view 
     if (APassword.empty() || !reader.CheckPassword(APassword)) return Failed(TImportPreparation::ipWrongPassword, type);
     TImportFolder::TFile plain = AFolder.CreateFile(APrefix + "deciphered");
     if (!plain.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
-    const TFileType content = reader.DecryptData(plain.Sink(), APassword, AOptions.Limits.MaxSize, AStop);
-    const bool closed = plain.Close();
-    if (AStop.stop_requested()) return Failed(TImportPreparation::ipCancelled, type);
-    if (content == TFileType::ftError || !closed)
-        return Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
+    std::string text;
+    std::error_code error;
+    ReserveWithHugePages(text, static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                   std::filesystem::file_size(AFile, error), AOptions.Limits.MaxSize)));
+    const TFileType content = reader.DecryptData(
+        [&](std::string_view APiece) {
+            text.append(APiece);
+            return true;
+        },
+        APassword, AOptions.Limits.MaxSize, AStop);
+    if (AStop.stop_requested()) {
+        WipeSecret(text);
+        return Failed(TImportPreparation::ipCancelled, type);
+    }
+    if (content == TFileType::ftText) return KeptInMemory(type, std::move(plain), std::move(text));
+    // An archive is opened from its file.
+    const bool written = content != TFileType::ftError && plain.Sink()(text) && plain.Close();
+    WipeSecret(text);
+    if (!written) return Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
     return TakeTextOrArchive(plain.Path(), type, content, APrefix + "member", AFolder, AOptions, AStop);
 }
 
@@ -108,17 +122,29 @@ TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFol
         return Failed(TImportPreparation::ipInvalid, type, "its format is not supported");
     const auto bytes = ReadFileContent(AFile);
     if (!bytes) return Failed(TImportPreparation::ipUnreadable, type);
-    const std::string plain = TFileCipher(AOptions.EncryptedHostsPassphrase).Decipher(*bytes);
+    std::string plain = TFileCipher(AOptions.EncryptedHostsPassphrase).Decipher(*bytes);
     if (DetectFileType(std::string_view(plain).substr(0, kFileTypeHeadSize), plain.size()) != TFileType::ftText ||
         !ReadsAsText(plain))
         return Failed(TImportPreparation::ipInvalid, type, "its format is not supported");
     TImportFolder::TFile text = AFolder.CreateFile(AName);
-    if (!text.Valid() || !text.Sink()(plain) || !text.Close())
-        return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
-    return {TImportPreparation::ipReady, type, text.Path(), {}};
+    if (!text.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
+    return KeptInMemory(type, std::move(text), std::move(plain));
 }
 
 }  // namespace
+
+void WipeSecret(std::string& ASecret) {
+    ::explicit_bzero(ASecret.data(), ASecret.size());
+    ASecret.clear();
+}
+
+bool FinishPreparedFile(TPreparedImportFile& AFile, std::string& AReason) {
+    const bool written = !AFile.Writing.valid() || AFile.Writing.get();
+    if (AFile.Text && AFile.Type == TFileType::ftLzef) WipeSecret(*AFile.Text);
+    AFile.Text.reset();
+    if (!written) AReason = "the hosts file could not be extracted to the temporary folder";
+    return written;
+}
 
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,
                                       const TImportFolder& AFolder, const TImportPreparationOptions& AOptions,

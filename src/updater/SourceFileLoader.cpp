@@ -76,23 +76,6 @@ bool LoadSourceFile(THostsItemList* AList, IHostsFileReader* AReader, const std:
     }
 }
 
-namespace {
-
-const char* ArchiveFailure(TArchiveResult AResult) {
-    switch (AResult) {
-        case TArchiveResult::arCannotOpen:
-            return "cannot be read";
-        case TArchiveResult::arOverLimit:
-            return "the archive holds more than the size limits allow";
-        case TArchiveResult::arUnsupported:
-            return "the archive's hosts file is encrypted";
-        default:
-            return "a damaged archive";
-    }
-}
-
-}  // namespace
-
 bool SourceMergeInput(const std::string& AFileName, const std::string& ACompressedName, const TArchiveLimits& ALimits,
                       THostsMergeInput& AInput, std::string& AError) {
     const TFileType type = DetectFileType(std::filesystem::path(AFileName));
@@ -105,17 +88,9 @@ bool SourceMergeInput(const std::string& AFileName, const std::string& ACompress
         return true;
     }
     const THostsMemberExtraction extraction = ExtractHostsMember(
-        AFileName, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, ALimits,
-        [&AInput](std::string_view APiece) {
-            AInput.Bytes.append(APiece);
-            return true;
-        },
+        AFileName, type == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip, ALimits, AInput.Bytes,
         {}, ACompressedName);
-    if (extraction.Result == TArchiveResult::arSuccess && !extraction.Found) {
-        AError = "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")";
-        return false;
-    }
-    if (!extraction.Succeeded()) AError = ArchiveFailure(extraction.Result);
+    if (!extraction.Succeeded()) AError = extraction.FailureText();
     return extraction.Succeeded();
 }
 

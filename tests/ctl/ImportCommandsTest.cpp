@@ -158,40 +158,62 @@ TEST_F(ImportCommands, APasswordFromStandardInputAndAnOutputFile) {
 
 // Ctrl+C while a large file is read: the task stops, nothing is written, the private folder goes.
 // The interrupt follows the stage the program tells on standard error, so no timing is guessed.
+// Merging, the current hosts file is read first: the stop is polled on its every line, so the
+// reading ends inside it and never comes to the import file.
 TEST_F(ImportCommands, CtrlCWhileReadingChangesNothing) {
-    const std::string big = In("big.txt", LongList(500'000));
-    const std::string temporary = FFolder.File("tmp");
-    std::filesystem::create_directory(temporary);
-    const std::vector<std::string> words{LODESTARCTL_PATH, "import",     big, "--dedup", "--temp-dir", temporary,
-                                   "--hosts-dir",    FFolder.File("hosts.d"), "--shared-dir", FFolder.File("shared"),
-                                   "--user-dir",     FFolder.File("user")};
-    int err[2];
-    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-    const pid_t child = StartProgram(words, {.Err = err[1]});
-    close(err[1]);
-    ASSERT_GT(child, 0);
-    std::string told;
-    bool interrupted = false;
-    char buffer[4096];
-    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0) {
-            ASSERT_EQ(errno, EINTR);
-            continue;
+    const std::string longList = LongList(500'000);
+    struct TCase {
+        const char* Name;
+        std::string_view HostsText;
+        std::string_view ImportText;
+        bool Merge;
+        const char* InterruptAt;
+        const char* NeverTold;
+    };
+    const TCase cases[] = {
+        {"the import file", kHosts, longList, false, "Loading import file...\n", "host names written"},
+        {"the current hosts file, merging", longList, "0.0.0.0 small.example\n", true, "Loading hosts file...\n",
+         "Loading import file..."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FFolder.Write("hosts.d/hosts", c.HostsText);
+        std::filesystem::remove(FFolder.File("hosts.d/hosts.bak"));
+        const std::string input = In("big.txt", c.ImportText);
+        const std::string temporary = FFolder.File("tmp");
+        std::filesystem::create_directories(temporary);
+        std::vector<std::string> words{LODESTARCTL_PATH, "import",     input, "--dedup", "--temp-dir", temporary,
+                                       "--hosts-dir",    FFolder.File("hosts.d"), "--shared-dir", FFolder.File("shared"),
+                                       "--user-dir",     FFolder.File("user")};
+        if (c.Merge) words.push_back("--merge");
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        const pid_t child = StartProgram(words, {.Err = err[1]});
+        close(err[1]);
+        ASSERT_GT(child, 0);
+        std::string told;
+        bool interrupted = false;
+        char buffer[4096];
+        for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                ASSERT_EQ(errno, EINTR);
+                continue;
+            }
+            told.append(buffer, static_cast<std::size_t>(got));
+            if (!interrupted && told.find(c.InterruptAt) != std::string::npos) {
+                ASSERT_EQ(kill(child, SIGINT), 0);
+                interrupted = true;
+            }
         }
-        told.append(buffer, static_cast<std::size_t>(got));
-        if (!interrupted && told.find("Loading import file...\n") != std::string::npos) {
-            ASSERT_EQ(kill(child, SIGINT), 0);
-            interrupted = true;
-        }
+        close(err[0]);
+        EXPECT_EQ(WaitForExit(child), cecInputOutput) << told;
+        EXPECT_TRUE(interrupted) << told;
+        EXPECT_NE(told.find("lodestarctl import: Operation canceled by user.\n"), std::string::npos) << told;
+        EXPECT_EQ(told.find(c.NeverTold), std::string::npos) << told;
+        EXPECT_EQ(Hosts(), c.HostsText);
+        EXPECT_FALSE(std::filesystem::exists(FFolder.File("hosts.d/hosts.bak")));
+        EXPECT_TRUE(std::filesystem::is_empty(temporary));
     }
-    close(err[0]);
-    EXPECT_EQ(WaitForExit(child), cecInputOutput) << told;
-    EXPECT_TRUE(interrupted) << told;
-    EXPECT_NE(told.find("lodestarctl import: Operation canceled by user.\n"), std::string::npos) << told;
-    EXPECT_EQ(told.find("host names written"), std::string::npos) << told;
-    EXPECT_EQ(Hosts(), kHosts);
-    EXPECT_FALSE(std::filesystem::exists(FFolder.File("hosts.d/hosts.bak")));
-    EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
 }  // namespace

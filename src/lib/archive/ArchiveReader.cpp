@@ -10,7 +10,22 @@
 #include <array>
 #include <cerrno>
 
+#include "lib/base/HugePages.h"
+
 namespace lodestar {
+
+const char* ArchiveResultText(TArchiveResult AResult) {
+    switch (AResult) {
+        case TArchiveResult::arSuccess: return "";
+        case TArchiveResult::arCannotOpen: return "the archive cannot be read";
+        case TArchiveResult::arDamaged: return "a damaged archive";
+        case TArchiveResult::arOverLimit: return "the archive holds more members or bytes than allowed";
+        case TArchiveResult::arUnsupported: return "the hosts file in the archive is encrypted or no plain file";
+        case TArchiveResult::arCanceled: return "the extraction was canceled";
+        case TArchiveResult::arSinkFailed: return "the hosts file could not be extracted";
+    }
+    return "a damaged archive";
+}
 
 struct TArchiveReader::TSource {
     int Fd = -1;              // a file, read with pread so that every pass keeps its own position
@@ -249,7 +264,8 @@ TArchiveResult TArchiveReader::ExtractToString(std::size_t AIndex, std::uint64_t
                                                std::stop_token AStop) {
     AOutput.clear();
     if (AIndex < FMembers.size() && FMembers[AIndex].Size > 0) {
-        AOutput.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(FMembers[AIndex].Size, ALimit)));
+        // A hosts list of megabytes: its pages are faulted in as it is written.
+        ReserveWithHugePages(AOutput, static_cast<std::size_t>(std::min<std::uint64_t>(FMembers[AIndex].Size, ALimit)));
     }
     const TArchiveResult result = Extract(AIndex, ALimit, [&](std::string_view APiece) {
         AOutput.append(APiece);

@@ -54,6 +54,9 @@ enum class TArchiveResult {
     arSinkFailed,   // the sink did not take the bytes
 };
 
+// Why an archive gave no member, for a person ("a damaged archive"); empty for arSuccess.
+const char* ArchiveResultText(TArchiveResult AResult);
+
 // Takes the next piece of an extracted member; false stops the extraction.
 using TArchiveSink = std::function<bool(std::string_view)>;
 

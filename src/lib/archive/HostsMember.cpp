@@ -4,6 +4,11 @@
 
 namespace lodestar {
 
+std::string THostsMemberExtraction::FailureText() const {
+    if (Result == TArchiveResult::arSuccess && !Found) return "the archive holds no hosts file (\"hosts\" or \"hosts.txt\")";
+    return ArchiveResultText(Result);
+}
+
 std::optional<std::size_t> FindMember(const std::vector<TArchiveMember>& AMembers, std::string_view AName) {
     for (std::size_t index = 0; index < AMembers.size(); ++index) {
         if (AMembers[index].Regular && EqualsIgnoringAsciiCase(AMembers[index].Name, AName)) return index;
@@ -33,9 +38,13 @@ TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::
     return AReader.Open(AFile, TArchiveFormat::afZipStreamed, ALimits, AStop);
 }
 
-THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
-                                          const TArchiveLimits& ALimits, const TArchiveSink& ASink,
-                                          std::stop_token AStop, std::string_view AName) {
+namespace {
+
+// Opens AFile for its hosts member and hands the member's index to AExtract.
+template <class TExtract>
+THostsMemberExtraction ExtractWith(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                   const TArchiveLimits& ALimits, std::stop_token AStop, std::string_view AName,
+                                   TExtract&& AExtract) {
     THostsMemberExtraction extraction;
     TArchiveReader archive;
     extraction.Result = OpenHostsArchive(archive, AFile, AFormat, ALimits, AStop);
@@ -43,8 +52,27 @@ THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TA
     const auto member = FindHostsMember(archive.Members(), AName);
     if (!member) return extraction;
     extraction.Found = true;
-    extraction.Result = archive.Extract(*member, ALimits.MaxSize, ASink, AStop);
+    extraction.Result = AExtract(archive, *member);
     return extraction;
+}
+
+}  // namespace
+
+THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                          const TArchiveLimits& ALimits, const TArchiveSink& ASink,
+                                          std::stop_token AStop, std::string_view AName) {
+    return ExtractWith(AFile, AFormat, ALimits, AStop, AName, [&](TArchiveReader& AArchive, std::size_t AMember) {
+        return AArchive.Extract(AMember, ALimits.MaxSize, ASink, AStop);
+    });
+}
+
+THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                          const TArchiveLimits& ALimits, std::string& AOutput, std::stop_token AStop,
+                                          std::string_view AName) {
+    AOutput.clear();
+    return ExtractWith(AFile, AFormat, ALimits, AStop, AName, [&](TArchiveReader& AArchive, std::size_t AMember) {
+        return AArchive.ExtractToString(AMember, ALimits.MaxSize, AOutput, AStop);
+    });
 }
 
 }  // namespace lodestar

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ struct THostsMemberExtraction {
     TArchiveResult Result = TArchiveResult::arSuccess;
     bool Found = false;  // the archive opened and held a member by the rule
     bool Succeeded() const { return Found && Result == TArchiveResult::arSuccess; }
+    // Why it did not succeed, for a person: ArchiveResultText, or that no member qualified.
+    std::string FailureText() const;
 };
 
 // Opens AFile as an archive of AFormat for its hosts member. A ZIP whose central directory is
@@ -37,6 +40,10 @@ TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::
 // result is arSuccess with Found false.
 THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                           const TArchiveLimits& ALimits, const TArchiveSink& ASink,
+                                          std::stop_token AStop = {}, std::string_view AName = {});
+// The same into AOutput, which holds the member's bytes whole on success and nothing otherwise.
+THostsMemberExtraction ExtractHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
+                                          const TArchiveLimits& ALimits, std::string& AOutput,
                                           std::stop_token AStop = {}, std::string_view AName = {});
 
 }  // namespace lodestar
