@@ -18,6 +18,9 @@ int ImportTotalTasks(bool AMerge, bool AOptimize, bool ADeleteDuplicates, bool A
 }
 
 void WipeSecret(std::string& ASecret) {
+    // The whole buffer, not only the text: a short text lives inside the string object, and a
+    // move copies it out and leaves its bytes behind.
+    ASecret.resize(ASecret.capacity());
     ::explicit_bzero(ASecret.data(), ASecret.size());
     ASecret.clear();
 }
@@ -196,6 +199,7 @@ class THostsFileImportWorker::TRun {
 };
 
 THostsFileImportWorker::THostsFileImportWorker(THostsFileImportJob AJob) : FJob(std::move(AJob)) {
+    WipeSecret(AJob.Password);
     if (!FJob.Settings) FJob.Settings = std::make_unique<TGlobalSettings>(std::string());
 }
 

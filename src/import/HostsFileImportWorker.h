@@ -51,7 +51,8 @@ class THostsFileImportWorker final : public ITaskWorker {
     THostsFileImportJob FJob;
 };
 
-// Overwrites the text's bytes before letting it go.
+// Overwrites the string's whole buffer before letting the text go; wipes what a move left
+// behind too.
 void WipeSecret(std::string& ASecret);
 
 }  // namespace lodestar
