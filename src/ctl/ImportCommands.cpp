@@ -113,6 +113,7 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     THostsFileImporter importer(*factory, dispatcher);
     importer.Merge(arguments.Merge).Optimize(arguments.Optimize).DeleteDuplicates(arguments.DeleteDuplicates);
     importer.SetPassword(std::move(password)).SetOutputFile(arguments.Output).SetTemporaryFolder(arguments.TemporaryFolder);
+    WipeSecret(password);
     std::optional<THostsFileImportSuccess> success;
     std::optional<THostsFileImportError> failure;
     importer.OnSucess = [&](THostsFileImporter&, const THostsFileImportSuccess& ASuccess) { success = ASuccess; };

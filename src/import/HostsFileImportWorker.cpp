@@ -200,6 +200,7 @@ class THostsFileImportWorker::TRun {
 };
 
 THostsFileImportWorker::THostsFileImportWorker(THostsFileImportJob AJob) : FJob(std::move(AJob)) {
+    WipeSecret(AJob.Password);
     if (!FJob.Settings) FJob.Settings = std::make_unique<TGlobalSettings>(std::string());
 }
 

@@ -58,6 +58,7 @@ THostsFileImporter& THostsFileImporter::DeleteDuplicates(bool AValue) {
 THostsFileImporter& THostsFileImporter::SetPassword(std::string APassword) {
     WipeSecret(FPwd);
     FPwd = std::move(APassword);
+    WipeSecret(APassword);
     return *this;
 }
 
@@ -102,6 +103,7 @@ void THostsFileImporter::Import(const std::vector<std::string>& AFileNames,
         FDispatcher, std::make_unique<THostsFileImportWorker>(std::move(job)),
         TTaskHandlers{[this](const TTaskMessage& AMessage) { HandleMessage(AMessage); },
                       [this](const TTaskEnd& AEnd) { HandleEnd(AEnd); }});
+    WipeSecret(job.Password);
 }
 
 void THostsFileImporter::Cancel() {

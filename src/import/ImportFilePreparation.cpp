@@ -134,6 +134,9 @@ TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFol
 }  // namespace
 
 void WipeSecret(std::string& ASecret) {
+    // The whole buffer, not only the text: a short text lives inside the string object, and a
+    // move copies it out and leaves its bytes behind.
+    ASecret.resize(ASecret.capacity());
     ::explicit_bzero(ASecret.data(), ASecret.size());
     ASecret.clear();
 }

@@ -42,7 +42,8 @@ struct TImportPreparationOptions {
     std::string EncryptedHostsPassphrase;  // the file cipher's, for older encrypted hosts files
 };
 
-// Overwrites the text's bytes before letting it go: a password, a deciphered backup.
+// Overwrites the string's whole buffer before letting the text go (a password, a deciphered
+// backup); wipes what a move left behind too.
 void WipeSecret(std::string& ASecret);
 
 // Waits until the file's Path is written whole, then lets its Text go (a deciphered backup's

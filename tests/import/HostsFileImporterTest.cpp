@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "exclusion/ExclusionList.h"
+#include "import/ImportFilePreparation.h"
 #include "import/ImportTesting.h"
 #include "lib/archive/FileType.h"
 #include "lib/crypto/CipherPassphrases.h"
@@ -188,6 +189,21 @@ TEST(HostsFileImporter, TextArchivesAndProtectedFiles) {
         ASSERT_TRUE(outcome.Success) << (outcome.Errors.empty() ? "" : outcome.Errors[0].Reason);
         EXPECT_EQ(harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n0.0.0.0 " + c.Expected + "\n");
         EXPECT_EQ(harness.TemporaryEntries(), 0u);
+    }
+}
+
+// A password lives in memory only until it is used: wiped, a string keeps none of its bytes, not
+// even those a move left behind in a short one's own buffer.
+TEST(HostsFileImporter, AWipedPasswordLeavesNoByteBehind) {
+    for (const std::string& password : {std::string("hunter2"), std::string(40, 's')}) {
+        std::string given = password;
+        std::string taken = std::move(given);
+        for (std::string* wiped : {&given, &taken}) {
+            WipeSecret(*wiped);
+            EXPECT_TRUE(wiped->empty());
+            const std::string_view buffer(wiped->data(), wiped->capacity());
+            EXPECT_EQ(buffer.find_first_of(password), std::string_view::npos) << password.size();
+        }
     }
 }
 
