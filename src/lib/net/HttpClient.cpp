@@ -1,12 +1,11 @@
 #include "lib/net/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
 #include <mutex>
 #include <stdexcept>
 
 #include "lib/base/TextUtils.h"
+#include "lib/net/CurlLibrary.h"
 #include "lib/net/UrlComponents.h"
 
 namespace lodestar {
@@ -17,7 +16,7 @@ constexpr int kMaxRedirects = 10;
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
+        if (Curl().GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to start");
     });
 }
 
@@ -39,7 +38,7 @@ std::int64_t ReadContentLength(std::string_view AText) {
 
 // What one hop of a request has seen so far; the callbacks' user data.
 struct THttpClient::TTransfer {
-    CURL* Curl;
+    CURL* Easy;
     std::stop_token Stop;
     IHttpBody* Body;  // null for HEAD
     std::int64_t MaxBodyBytes;
@@ -52,7 +51,7 @@ struct THttpClient::TTransfer {
     // Decides on the final answer once its headers are complete, before any byte is stored.
     bool HeadersComplete() {
         long status = 0;
-        curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &status);
+        Curl().EasyGetinfo(Easy, CURLINFO_RESPONSE_CODE, &status);
         if (status < 200) return true;  // an interim answer; the real one follows
         HeadersDone = true;
         Answer.Status = status;
@@ -110,12 +109,12 @@ struct THttpClient::TTransfer {
 THttpClient::THttpClient(THttpClientOptions AOptions, std::stop_token AStop)
     : FOptions(std::move(AOptions)), FStop(std::move(AStop)) {
     InitCurlOnce();
-    FHandle = curl_easy_init();
+    FHandle = Curl().EasyInit();
     if (!FHandle) throw std::runtime_error("libcurl gave no handle");
 }
 
 THttpClient::~THttpClient() {
-    curl_easy_cleanup(Handle(FHandle));
+    Curl().EasyCleanup(Handle(FHandle));
 }
 
 THttpResult THttpClient::Head(const std::string& AUrl) {
@@ -151,35 +150,35 @@ THttpResult THttpClient::Perform(const std::string& AUrl, IHttpBody* ABody, std:
         secure = scheme == "https";
 
         CURL* curl = Handle(FHandle);
-        curl_easy_reset(curl);
+        Curl().EasyReset(curl);
         TTransfer transfer{curl, FStop, ABody, AMaxBodyBytes, {}};
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(kHttpUserAgent).c_str());
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!FOptions.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, FOptions.CaFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FOptions.ConnectTimeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, FOptions.LowSpeedTimeSeconds);
-        if (!ABody) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().EasySetopt(curl, CURLOPT_URL, url.c_str());
+        Curl().EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        Curl().EasySetopt(curl, CURLOPT_USERAGENT, std::string(kHttpUserAgent).c_str());
+        Curl().EasySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        Curl().EasySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!FOptions.CaFile.empty()) Curl().EasySetopt(curl, CURLOPT_CAINFO, FOptions.CaFile.c_str());
+        Curl().EasySetopt(curl, CURLOPT_CONNECTTIMEOUT, FOptions.ConnectTimeoutSeconds);
+        Curl().EasySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().EasySetopt(curl, CURLOPT_LOW_SPEED_TIME, FOptions.LowSpeedTimeSeconds);
+        if (!ABody) Curl().EasySetopt(curl, CURLOPT_NOBODY, 1L);
         const bool sameHost = EqualsIgnoringAsciiCase(target->HostName(), original->HostName()) &&
                               target->Port() == original->Port();
         if (sameHost && !userName.empty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, userName.c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+            Curl().EasySetopt(curl, CURLOPT_USERNAME, userName.c_str());
+            Curl().EasySetopt(curl, CURLOPT_PASSWORD, password.c_str());
         }
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TTransfer::OnWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        Curl().EasySetopt(curl, CURLOPT_HEADERFUNCTION, &TTransfer::OnHeader);
+        Curl().EasySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+        Curl().EasySetopt(curl, CURLOPT_WRITEFUNCTION, &TTransfer::OnWrite);
+        Curl().EasySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+        Curl().EasySetopt(curl, CURLOPT_XFERINFOFUNCTION, &TTransfer::OnProgress);
+        Curl().EasySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        Curl().EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = Curl().EasyPerform(curl);
         result.Answer = transfer.Answer;
         result.BodyBytes = transfer.BodyBytes;
         result.CurlCode = code;
@@ -195,7 +194,7 @@ THttpResult THttpClient::Perform(const std::string& AUrl, IHttpBody* ABody, std:
             result.Failure = THttpFailure::hfNoAnswer;
         } else if (transfer.Redirect) {
             char* next = nullptr;
-            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
+            Curl().EasyGetinfo(curl, CURLINFO_REDIRECT_URL, &next);
             if (next) {
                 url = next;
                 continue;

@@ -1,9 +1,9 @@
 #include "lib/net/UrlComponents.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
 #include <optional>
+
+#include "lib/net/CurlLibrary.h"
 
 namespace lodestar {
 namespace {
@@ -11,8 +11,8 @@ namespace {
 // A CURLU handle freed on every path out.
 class TCurlUrl {
   public:
-    TCurlUrl() : FHandle(curl_url()) {}
-    ~TCurlUrl() { curl_url_cleanup(FHandle); }
+    TCurlUrl() : FHandle(Curl().Url()) {}
+    ~TCurlUrl() { Curl().UrlCleanup(FHandle); }
     TCurlUrl(const TCurlUrl&) = delete;
     TCurlUrl& operator=(const TCurlUrl&) = delete;
 
@@ -21,14 +21,14 @@ class TCurlUrl {
     // The part as written in the address (still percent-encoded), or nothing when absent.
     std::optional<std::string> Part(CURLUPart APart) const {
         char* text = nullptr;
-        if (curl_url_get(FHandle, APart, &text, 0) != CURLUE_OK) return std::nullopt;
+        if (Curl().UrlGet(FHandle, APart, &text, 0) != CURLUE_OK) return std::nullopt;
         std::string value(text);
-        curl_free(text);
+        Curl().Free(text);
         return value;
     }
 
     bool SetPart(CURLUPart APart, const std::string& AValue) const {
-        return curl_url_set(FHandle, APart, AValue.empty() ? nullptr : AValue.c_str(),
+        return Curl().UrlSet(FHandle, APart, AValue.empty() ? nullptr : AValue.c_str(),
                             CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     }
 
@@ -58,7 +58,7 @@ class TVellUrlComponents final : public IVellUrlComponents {
         // Control characters never belong in an address, and the parser would cut at a zero byte.
         for (char c : AUrl)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-        if (curl_url_set(url.Get(), CURLUPART_URL, std::string(AUrl).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+        if (Curl().UrlSet(url.Get(), CURLUPART_URL, std::string(AUrl).c_str(), CURLU_NON_SUPPORT_SCHEME) !=
             CURLUE_OK)
             return false;
         std::uint16_t port = 0;
