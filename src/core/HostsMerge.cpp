@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 
 #include "core/HostName.h"
@@ -19,6 +17,7 @@
 #include "lib/base/HugePages.h"
 #include "lib/base/MurmurHash2.h"
 #include "lib/base/TextUtils.h"
+#include "lib/tasks/ParallelFor.h"
 
 namespace lodestar {
 namespace {
@@ -30,20 +29,8 @@ using merge::TParsedSource;
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// Runs work(0) .. work(count - 1) on this thread and one more.
-template <class TWork>
-void OnTwoThreads(std::size_t count, const TWork& work) {
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
-    };
-    if (count < 2) {
-        run();
-        return;
-    }
-    std::jthread helper(run);
-    run();
-}
+// The merge's stages share out their work on the machine's two cores.
+constexpr std::size_t kThreads = 2;
 
 // The addresses of all lists: an address's text is that of its first kept line in reading order.
 struct TMergedAddress {
@@ -279,7 +266,7 @@ THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParse
                                      const THostsMergeExclusion& excluded, THostsMergeResult& result) {
     THugeVector<std::uint8_t> states(table.Total(), 0);
     std::size_t kept[TNameTable::kHalves] = {};
-    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+    ParallelFor(TNameTable::kHalves, kThreads, [&](std::size_t half) {
         table.Judge(half, addresses);
         table.ForEachSlot(half, [&](const TSlot& slot) {
             for (const std::uint32_t best : slot.Best) {
@@ -297,7 +284,7 @@ THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParse
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // (list, first name)
     for (std::uint32_t s = 0; s < sources.size(); ++s)
         for (std::uint32_t first = 0; first < sources[s].Names.size(); first += kPiece) pieces.emplace_back(s, first);
-    OnTwoThreads(pieces.size(), [&](std::size_t p) {
+    ParallelFor(pieces.size(), kThreads, [&](std::size_t p) {
         const auto [s, first] = pieces[p];
         const THugeVector<TName>& names = sources[s].Names;
         const std::uint32_t last = std::min<std::uint32_t>(first + kPiece, static_cast<std::uint32_t>(names.size()));
@@ -307,7 +294,7 @@ THugeVector<std::uint8_t> JudgeNames(TNameTable& table, const std::vector<TParse
         }
     });
     std::size_t excludedCount[TNameTable::kHalves] = {};
-    OnTwoThreads(TNameTable::kHalves, [&](std::size_t half) {
+    ParallelFor(TNameTable::kHalves, kThreads, [&](std::size_t half) {
         table.ForEachSlot(half, [&](const TSlot& slot) {
             if (!(states[slot.Any()] & nsExcluded)) return;
             for (const std::uint32_t best : slot.Best) {
@@ -452,7 +439,7 @@ class TMergeWriter {
         if (items < kLeastItemsForThreads) {
             for (std::size_t piece = 0; piece < kPieces; ++piece) build(piece);
         } else {
-            OnTwoThreads(kPieces, build);
+            ParallelFor(kPieces, kThreads, build);
         }
         if (FPerLine == 0)
             for (const std::size_t count : namesOut) result.NamesOut += count;
@@ -616,7 +603,7 @@ THugeVector<std::string_view> THostsMergeList::Names() const {
 std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>& AInputs,
                                             const THostsMergeOptions& AOptions) {
     std::vector<THostsMergeList> lists(AInputs.size());
-    OnTwoThreads(AInputs.size(), [&](std::size_t i) { merge::ReadSource(AInputs[i], lists[i].FParts.front()); });
+    ParallelFor(AInputs.size(), kThreads, [&](std::size_t i) { merge::ReadSource(AInputs[i], lists[i].FParts.front()); });
     struct TWork {
         std::size_t List, Part;
         merge::TPart Range;
@@ -641,7 +628,7 @@ std::vector<THostsMergeList> ReadHostsLists(const std::vector<THostsMergeInput>&
         parts.resize(ranges.size());
         for (std::size_t p = 0; p < ranges.size(); ++p) work.push_back({i, p, ranges[p]});
     }
-    OnTwoThreads(work.size(), [&](std::size_t w) {
+    ParallelFor(work.size(), kThreads, [&](std::size_t w) {
         const auto& [list, part, range] = work[w];
         TParsedSource& first = lists[list].FParts.front();
         merge::ParsePart(AInputs[list], AOptions, first.Buffer.data(), range, first.Utf8Begin.has_value(),

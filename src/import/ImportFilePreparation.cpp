@@ -70,9 +70,10 @@ TPreparedImportFile PrepareProtected(const std::string& AFile, std::string_view 
     TImportFolder::TFile plain = AFolder.CreateFile(APrefix + "deciphered");
     if (!plain.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
     std::string text;
+    // Without a size nothing is reserved: the wipe would touch all of a limit's worth.
     std::error_code error;
-    ReserveWithHugePages(text, static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                   std::filesystem::file_size(AFile, error), AOptions.Limits.MaxSize)));
+    const std::uintmax_t size = std::filesystem::file_size(AFile, error);
+    if (!error) ReserveWithHugePages(text, static_cast<std::size_t>(std::min<std::uintmax_t>(size, AOptions.Limits.MaxSize)));
     const TFileType content = reader.DecryptData(
         [&](std::string_view APiece) {
             text.append(APiece);

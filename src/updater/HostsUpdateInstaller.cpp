@@ -1,10 +1,8 @@
 #include "updater/HostsUpdateInstaller.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "core/HostsAddresses.h"
 #include "core/HostsFileReader.h"
@@ -16,6 +14,7 @@
 #include "exclusion/HostsExclusion.h"
 #include "lib/base/TextUtils.h"
 #include "lib/crypto/FileCipher.h"
+#include "lib/tasks/ParallelFor.h"
 #include "settings/HostsChangeFlush.h"
 #include "updater/SourceFileLoader.h"
 
@@ -272,17 +271,12 @@ class THostsUpdateInstaller::TRun {
         // Sorting and reading are tasks of their own, so that an odd number of lists still
         // shares out evenly.
         const std::size_t tasks = 2 * (FLists.size() - firstSource);
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t task; (task = next.fetch_add(1)) < tasks;) {
-                const std::size_t i = firstSource + task / 2;
-                if (!FLists[i].Failure().empty()) continue;
-                if (task % 2 == 0) FSortedNames[i] = TSortedNames(FLists[i].Names());
-                else FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
-            }
-        };
-        std::jthread helper(work);
-        work();
+        ParallelFor(tasks, 2, [&](std::size_t task) {
+            const std::size_t i = firstSource + task / 2;
+            if (!FLists[i].Failure().empty()) return;
+            if (task % 2 == 0) FSortedNames[i] = TSortedNames(FLists[i].Names());
+            else FPreviousNames[i] = FRecord->InstalledNames(sources[i]->ID());
+        });
     }
 
     // False when a replacement must stop because a source shrank.
@@ -492,14 +486,9 @@ class THostsUpdateInstaller::TRun {
     // Each file is synced to disk before it replaces the last: several are written at once so
     // that those waits overlap.
     void SaveInstalledNames(const std::vector<const TLoaded*>& changed) const {
-        std::atomic<std::size_t> next{0};
-        const auto write = [&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < changed.size();)
-                FRecord->SaveInstalledNames(changed[i]->Source->ID(), changed[i]->Names);
-        };
-        std::vector<std::jthread> writers;
-        for (std::size_t i = 1; i < std::min<std::size_t>(changed.size(), kRecordWriters); ++i) writers.emplace_back(write);
-        write();
+        ParallelFor(changed.size(), kRecordWriters, [&](std::size_t i) {
+            FRecord->SaveInstalledNames(changed[i]->Source->ID(), changed[i]->Names);
+        });
     }
 
     // Only a cache that runs is flushed, and the flush succeeds only when one really was.
