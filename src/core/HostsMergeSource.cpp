@@ -43,6 +43,7 @@ std::string ReadFailureText(std::error_code error) {
     if (error == std::errc::no_such_file_or_directory) return "no such file";
     if (error == std::errc::permission_denied) return "permission denied";
     if (error == std::errc::invalid_argument) return "not a regular file";
+    if (error == std::errc::io_error) return TextReadFailureText(TVellTextReadResult::trrReadFailed);
     return error.message();
 }
 

@@ -16,6 +16,7 @@ std::error_code LastError() {
 
 template <class TBytes>
 std::optional<TBytes> ReadWhole(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = LastError();
@@ -29,7 +30,8 @@ std::optional<TBytes> ReadWhole(const std::filesystem::path& file, std::error_co
         return std::nullopt;
     }
     // Read in place at the size the file has now; a file that grows meanwhile (or reports no
-    // size, as those of /proc do) is read on to its end.
+    // size, as those of /proc do) is read on to its end. One that shrinks is being rewritten:
+    // what was read of it is no whole file.
     TBytes bytes;
     bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
     std::size_t done = 0;
@@ -39,8 +41,9 @@ std::optional<TBytes> ReadWhole(const std::filesystem::path& file, std::error_co
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got < 0) error = LastError();
+            else if (done < static_cast<std::size_t>(status.st_size)) error = std::make_error_code(std::errc::io_error);
             close(fd);
-            if (got < 0) return std::nullopt;
+            if (error) return std::nullopt;
             bytes.resize(done);
             return bytes;
         }
