@@ -177,6 +177,17 @@ TEST(HostsMerge, WritesTheModelsBytesForGeneratedLists) {
                        folder.Write("three", Joined(GeneratedList(random, 3000)))});
 }
 
+// With an odd number of lists the longest one of a mebibyte or more is parsed in two parts, cut
+// at a line's start: a marked CR LF list shows nothing lost, doubled or misread at the cut.
+TEST(HostsMerge, WritesTheModelsBytesWhenALongListIsParsedInTwo) {
+    const TTempFolder folder;
+    std::mt19937 random(12);
+    const std::string longList = "\xEF\xBB\xBF" + CrLfJoined(GeneratedList(random, 45000));
+    ASSERT_GT(longList.size(), std::size_t{1} << 20);
+    ExpectSameAsModel({folder.Write("long", longList), folder.Write("one", Joined(GeneratedList(random, 2000))),
+                       folder.Write("two", CrLfJoined(GeneratedList(random, 2000)))});
+}
+
 TEST(HostsMerge, WritesTheModelsBytesForAHostileList) {
     const TTempFolder folder;
     std::vector<std::string> utf16Lines = {"0.0.0.0 wide.example", "0.0.0.0 ads.example.com", "# wide note",
