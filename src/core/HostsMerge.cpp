@@ -436,11 +436,7 @@ class TMergeWriter {
             }
         };
         // Small texts are built on this thread alone: a thread costs more than they do.
-        if (items < kLeastItemsForThreads) {
-            for (std::size_t piece = 0; piece < kPieces; ++piece) build(piece);
-        } else {
-            ParallelFor(kPieces, kThreads, build);
-        }
+        ParallelFor(kPieces, items < kLeastItemsForThreads ? 1 : kThreads, build);
         if (FPerLine == 0)
             for (const std::size_t count : namesOut) result.NamesOut += count;
         std::vector<std::string> pieces;

@@ -42,8 +42,7 @@ class THostsFileImportWorker::TRun {
         const bool prepared = Prepare(folder, texts);
         WipeSecret(FJob.Password);
         const bool read = prepared && Read(texts);
-        std::string ignored;
-        for (TPreparedImportFile& text : texts) FinishPreparedFile(text, ignored);
+        for (TPreparedImportFile& text : texts) FinishPreparedFile(text);
         if (!read || !Process() || FContext.IsCancelled()) return;
         Write();
     }
@@ -124,15 +123,10 @@ class THostsFileImportWorker::TRun {
         for (std::size_t index = 0; index < ATexts.size(); ++index) {
             TPreparedImportFile& text = ATexts[index];
             const bool loaded = text.Text ? reader.LoadFromBytes(*text.Text) : reader.LoadFromFile(text.Path);
-            std::string reason;
-            const bool written = FinishPreparedFile(text, reason);
+            FinishPreparedFile(text);
             if (!loaded) {
                 if (!FContext.IsCancelled())
                     Error(himFileReadFailed, FJob.Files[index], TextReadFailureText(reader.GetLoadResult()));
-                return false;
-            }
-            if (!written) {
-                Error(himPrepareFailed, FJob.Files[index], reason);
                 return false;
             }
         }

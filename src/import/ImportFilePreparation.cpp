@@ -18,42 +18,30 @@ namespace lodestar {
 namespace {
 
 TPreparedImportFile Failed(TImportPreparation AResult, TFileType AType, std::string AReason = {}) {
-    return {AResult, AType, {}, std::move(AReason), {}, {}};
+    return {AResult, AType, {}, std::move(AReason), {}};
 }
 
-// AText, to be read in memory, and written to AFile meanwhile: the writing of megabytes into the
-// page cache need not hold up the reading. Where no thread can be had, the writing waits for
-// FinishPreparedFile.
-TPreparedImportFile KeptInMemory(TFileType AType, TImportFolder::TFile AFile, std::string AText) {
-    auto text = std::make_shared<std::string>(std::move(AText));
-    std::string path = AFile.Path();
-    std::future<bool> writing = std::async([file = std::move(AFile), text]() mutable {
-        return file.Sink()(*text) && file.Close();
-    });
-    return {TImportPreparation::ipReady, AType, std::move(path), {}, std::move(text), std::move(writing)};
+TPreparedImportFile KeptInMemory(TFileType AType, std::string AText) {
+    return {TImportPreparation::ipReady, AType, {}, {}, std::move(AText)};
 }
 
-// The hosts member of the archive AArchive into a new file of the private folder, its bytes kept.
-TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType, const std::string& AName,
-                                  const TImportFolder& AFolder, const TImportPreparationOptions& AOptions,
-                                  std::stop_token AStop) {
-    TImportFolder::TFile member = AFolder.CreateFile(AName);
-    if (!member.Valid()) return Failed(TImportPreparation::ipInvalid, AType, "the temporary folder cannot be written");
+// The hosts member of the archive AArchive, extracted within the limits into memory.
+TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType,
+                                  const TImportPreparationOptions& AOptions, std::stop_token AStop) {
     const auto format = AType == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip;
     std::string text;
     const THostsMemberExtraction extraction = ExtractHostsMember(AArchive, format, AOptions.Limits, text, AStop);
     if (extraction.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
     if (!extraction.Succeeded()) return Failed(TImportPreparation::ipInvalid, AType, extraction.FailureText());
-    return KeptInMemory(AType, std::move(member), std::move(text));
+    return KeptInMemory(AType, std::move(text));
 }
 
 // A text, or the hosts member of an archive; what a password-protected backup may hold.
 TPreparedImportFile TakeTextOrArchive(const std::string& AFile, TFileType APickedType, TFileType AContentType,
-                                      const std::string& AName, const TImportFolder& AFolder,
                                       const TImportPreparationOptions& AOptions, std::stop_token AStop) {
-    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}, {}};
+    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}};
     if (AContentType == TFileType::ftZip || AContentType == TFileType::ft7zip) {
-        TPreparedImportFile member = ExtractMember(AFile, AContentType, AName, AFolder, AOptions, AStop);
+        TPreparedImportFile member = ExtractMember(AFile, AContentType, AOptions, AStop);
         member.Type = APickedType;
         return member;
     }
@@ -67,8 +55,6 @@ TPreparedImportFile PrepareProtected(const std::string& AFile, std::string_view 
     TEncryptedBackupFileReader reader;
     if (!reader.OpenFile(AFile)) return Failed(TImportPreparation::ipInvalid, type, "its header is damaged");
     if (APassword.empty() || !reader.CheckPassword(APassword)) return Failed(TImportPreparation::ipWrongPassword, type);
-    TImportFolder::TFile plain = AFolder.CreateFile(APrefix + "deciphered");
-    if (!plain.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
     std::string text;
     // Without a size nothing is reserved: the wipe would touch all of a limit's worth.
     std::error_code error;
@@ -84,12 +70,17 @@ TPreparedImportFile PrepareProtected(const std::string& AFile, std::string_view 
         WipeSecret(text);
         return Failed(TImportPreparation::ipCancelled, type);
     }
-    if (content == TFileType::ftText) return KeptInMemory(type, std::move(plain), std::move(text));
+    if (content == TFileType::ftText) return KeptInMemory(type, std::move(text));
+    if (content == TFileType::ftError) {
+        WipeSecret(text);
+        return Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
+    }
     // An archive is opened from its file.
-    const bool written = content != TFileType::ftError && plain.Sink()(text) && plain.Close();
+    TImportFolder::TFile plain = AFolder.CreateFile(APrefix + "deciphered");
+    const bool written = plain.Valid() && plain.Sink()(text) && plain.Close();
     WipeSecret(text);
-    if (!written) return Failed(TImportPreparation::ipInvalid, type, "it cannot be deciphered whole");
-    return TakeTextOrArchive(plain.Path(), type, content, APrefix + "member", AFolder, AOptions, AStop);
+    if (!written) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
+    return TakeTextOrArchive(plain.Path(), type, content, AOptions, AStop);
 }
 
 // Whether a deciphered text reads as text throughout: no control character but the white space
@@ -115,8 +106,7 @@ bool ReadsAsText(std::string_view AText) {
 
 // An older encrypted hosts file: only a text that comes out of the cipher counts, since the
 // cipher turns anything at all into bytes.
-TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFolder& AFolder, const std::string& AName,
-                                      const TImportPreparationOptions& AOptions) {
+TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportPreparationOptions& AOptions) {
     constexpr TFileType type = TFileType::ftUnknown;
     std::error_code error;
     if (AOptions.EncryptedHostsPassphrase.empty() || std::filesystem::file_size(AFile, error) > AOptions.Limits.MaxSize)
@@ -127,9 +117,7 @@ TPreparedImportFile PrepareEnciphered(const std::string& AFile, const TImportFol
     if (DetectFileType(std::string_view(plain).substr(0, kFileTypeHeadSize), plain.size()) != TFileType::ftText ||
         !ReadsAsText(plain))
         return Failed(TImportPreparation::ipInvalid, type, "its format is not supported");
-    TImportFolder::TFile text = AFolder.CreateFile(AName);
-    if (!text.Valid()) return Failed(TImportPreparation::ipInvalid, type, "the temporary folder cannot be written");
-    return KeptInMemory(type, std::move(text), std::move(plain));
+    return KeptInMemory(type, std::move(plain));
 }
 
 }  // namespace
@@ -142,12 +130,9 @@ void WipeSecret(std::string& ASecret) {
     ASecret.clear();
 }
 
-bool FinishPreparedFile(TPreparedImportFile& AFile, std::string& AReason) {
-    const bool written = !AFile.Writing.valid() || AFile.Writing.get();
+void FinishPreparedFile(TPreparedImportFile& AFile) {
     if (AFile.Text && AFile.Type == TFileType::ftLzef) WipeSecret(*AFile.Text);
     AFile.Text.reset();
-    if (!written) AReason = "the hosts file could not be extracted to the temporary folder";
-    return written;
 }
 
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,
@@ -164,9 +149,9 @@ TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view
         case TFileType::ftText:
         case TFileType::ftZip:
         case TFileType::ft7zip:
-            return TakeTextOrArchive(AFile, type, type, prefix + "member", AFolder, AOptions, AStop);
+            return TakeTextOrArchive(AFile, type, type, AOptions, AStop);
         case TFileType::ftLzef: return PrepareProtected(AFile, APassword, prefix, AFolder, AOptions, AStop);
-        case TFileType::ftUnknown: return PrepareEnciphered(AFile, AFolder, prefix + "deciphered", AOptions);
+        case TFileType::ftUnknown: return PrepareEnciphered(AFile, AOptions);
         case TFileType::ftError: break;
     }
     return Failed(status.st_size == 0 ? TImportPreparation::ipInvalid : TImportPreparation::ipUnreadable, type,

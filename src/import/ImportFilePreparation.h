@@ -1,11 +1,11 @@
 #pragma once
 // Turning a file the user picked into a hosts text the reader can take: a text as it is, the
 // hosts member of a ZIP or 7z archive, a password-protected backup deciphered (and its archive
-// opened), or an older encrypted hosts file deciphered. Every produced file lies in the import's
-// private folder.
+// opened), or an older encrypted hosts file deciphered. What the preparation produces is kept in
+// memory and read from there; only a deciphered archive, which is opened from a file, is written,
+// into the import's private folder.
 
-#include <future>
-#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -27,14 +27,11 @@ enum class TImportPreparation {
 struct TPreparedImportFile {
     TImportPreparation Result = TImportPreparation::ipInvalid;
     TFileType Type = TFileType::ftError;  // of the picked file
-    std::string Path;                     // the text to read once ready
+    std::string Path;                     // the text to read once ready, unless Text holds it
     std::string Reason;                   // why it is invalid
-    // The text of Path when the preparation made that file in the private folder: kept from its
-    // making, so that it is read in memory rather than read back. Null for a picked text.
-    std::shared_ptr<std::string> Text;
-    // Path being written from Text on a thread of its own while Text is read; see
-    // FinishPreparedFile.
-    std::future<bool> Writing;
+    // The text the preparation produced (an archive's member, a deciphered text); none for a
+    // picked text, read from Path.
+    std::optional<std::string> Text;
 };
 
 struct TImportPreparationOptions {
@@ -46,9 +43,8 @@ struct TImportPreparationOptions {
 // backup); wipes what a move left behind too.
 void WipeSecret(std::string& ASecret);
 
-// Waits until the file's Path is written whole, then lets its Text go (a deciphered backup's
-// wiped first). False, with AReason, when Path could not be written.
-bool FinishPreparedFile(TPreparedImportFile& AFile, std::string& AReason);
+// Lets the file's Text go, a deciphered backup's wiped first.
+void FinishPreparedFile(TPreparedImportFile& AFile);
 
 // AIndex numbers the files of one import, so that their products never share a name.
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,
