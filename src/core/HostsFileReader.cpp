@@ -125,6 +125,12 @@ bool THostsFileDefaultReader::LoadFromBytes(std::string_view ABytes) {
     });
 }
 
+bool THostsFileDefaultReader::LoadFromArrivingBytes(const TArrivingBytes& ABytes) {
+    return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
+        return ReadArrivingTextBytes(ABytes, onReadLine, kHostsTextReaderOptions, onInformation, &FLineBreak);
+    });
+}
+
 bool THostsFileDefaultReader::LoadFromStream(std::istream& AStream) {
     return LoadWithTextReader([&](const auto& onReadLine, const auto& onInformation) {
         return TVellTextStreamReader().ReadStream(AStream, onReadLine, kHostsTextReaderOptions, {},

@@ -88,6 +88,9 @@ class THostsFileDefaultReader : public IHostsFileReader {
     // A file's bytes held in memory, read as LoadFromFile reads the file (its encoding detected),
     // in place.
     bool LoadFromBytes(std::string_view ABytes);
+    // The same over bytes still arriving (an archive member being extracted): the lines of their
+    // plain ASCII start are read while the rest arrives.
+    bool LoadFromArrivingBytes(const TArrivingBytes& ABytes);
     TVellTextReadResult GetLoadResult() const override { return FLoadResult; }
     IHostsFileReader& OnAfterAddNewItem(THostsFileReaderAfterAddNewItemEvent AEvent) override;
     IHostsFileReader& OnBeforeAddNewItem(THostsFileReaderBeforeAddNewItemEvent AEvent) override;

@@ -121,16 +121,31 @@ class THostsFileImportWorker::TRun {
             .SetDisablePossibleHijacks(settings.DisableImportedHijacks());
         reader.SetFileCount(1);
         for (std::size_t index = 0; index < ATexts.size(); ++index) {
-            TPreparedImportFile& text = ATexts[index];
-            const bool loaded = text.Text ? reader.LoadFromBytes(*text.Text) : reader.LoadFromFile(text.Path);
-            FinishPreparedFile(text);
-            if (!loaded) {
-                if (!FContext.IsCancelled())
-                    Error(himFileReadFailed, FJob.Files[index], TextReadFailureText(reader.GetLoadResult()));
-                return false;
-            }
+            const bool loaded = Load(reader, ATexts[index], FJob.Files[index]);
+            FinishPreparedFile(ATexts[index]);
+            if (!loaded) return false;
         }
         return true;
+    }
+
+    // Reads one prepared file; false, its error sent unless the task was cancelled, when it could
+    // not be read whole. An archive's member is read as it is extracted, and a failed extraction
+    // is the file's failure.
+    bool Load(THostsFileImportReader& AReader, TPreparedImportFile& AText, const std::string& AFile) {
+        if (AText.Member) {
+            const bool loaded = AReader.LoadFromArrivingBytes(AText.Member->Bytes());
+            if (!loaded) AText.Member->Stop();
+            const THostsMemberExtraction extraction = AText.Member->Wait();
+            if (!extraction.Succeeded() && extraction.Result != TArchiveResult::arCanceled) {
+                Error(himPrepareFailed, AFile, extraction.FailureText());
+                return false;
+            }
+            if (loaded) return true;
+        } else if (AText.Text ? AReader.LoadFromBytes(*AText.Text) : AReader.LoadFromFile(AText.Path)) {
+            return true;
+        }
+        if (!FContext.IsCancelled()) Error(himFileReadFailed, AFile, TextReadFailureText(AReader.GetLoadResult()));
+        return false;
     }
 
     bool Process() {

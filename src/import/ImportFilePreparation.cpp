@@ -18,28 +18,30 @@ namespace lodestar {
 namespace {
 
 TPreparedImportFile Failed(TImportPreparation AResult, TFileType AType, std::string AReason = {}) {
-    return {AResult, AType, {}, std::move(AReason), {}};
+    return {AResult, AType, {}, std::move(AReason), {}, {}};
 }
 
 TPreparedImportFile KeptInMemory(TFileType AType, std::string AText) {
-    return {TImportPreparation::ipReady, AType, {}, {}, std::move(AText)};
+    return {TImportPreparation::ipReady, AType, {}, {}, {}, std::move(AText)};
 }
 
-// The hosts member of the archive AArchive, extracted within the limits into memory.
+// The hosts member of the archive AArchive, its extraction started within the limits.
 TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType,
                                   const TImportPreparationOptions& AOptions, std::stop_token AStop) {
     const auto format = AType == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip;
-    std::string text;
-    const THostsMemberExtraction extraction = ExtractHostsMember(AArchive, format, AOptions.Limits, text, AStop);
-    if (extraction.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
-    if (!extraction.Succeeded()) return Failed(TImportPreparation::ipInvalid, AType, extraction.FailureText());
-    return KeptInMemory(AType, std::move(text));
+    auto member = std::make_unique<TArrivingHostsMember>(AArchive, format, AOptions.Limits, AStop);
+    if (!member->Started()) {
+        const THostsMemberExtraction opening = member->Wait();
+        if (opening.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
+        return Failed(TImportPreparation::ipInvalid, AType, opening.FailureText());
+    }
+    return {TImportPreparation::ipReady, AType, {}, {}, std::move(member), {}};
 }
 
 // A text, or the hosts member of an archive; what a password-protected backup may hold.
 TPreparedImportFile TakeTextOrArchive(const std::string& AFile, TFileType APickedType, TFileType AContentType,
                                       const TImportPreparationOptions& AOptions, std::stop_token AStop) {
-    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}};
+    if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}, {}};
     if (AContentType == TFileType::ftZip || AContentType == TFileType::ft7zip) {
         TPreparedImportFile member = ExtractMember(AFile, AContentType, AOptions, AStop);
         member.Type = APickedType;
@@ -133,6 +135,7 @@ void WipeSecret(std::string& ASecret) {
 void FinishPreparedFile(TPreparedImportFile& AFile) {
     if (AFile.Text && AFile.Type == TFileType::ftLzef) WipeSecret(*AFile.Text);
     AFile.Text.reset();
+    AFile.Member.reset();
 }
 
 TPreparedImportFile PrepareImportFile(const std::string& AFile, std::string_view APassword, int AIndex,

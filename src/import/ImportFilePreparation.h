@@ -3,8 +3,10 @@
 // hosts member of a ZIP or 7z archive, a password-protected backup deciphered (and its archive
 // opened), or an older encrypted hosts file deciphered. What the preparation produces is kept in
 // memory and read from there; only a deciphered archive, which is opened from a file, is written,
-// into the import's private folder.
+// into the import's private folder. An archive's member is still being extracted, on a thread of
+// its own, when the preparation returns: its lines are read as it arrives.
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "import/ImportFolder.h"
 #include "lib/archive/ArchiveReader.h"
+#include "lib/archive/ArrivingHostsMember.h"
 #include "lib/archive/FileType.h"
 
 namespace lodestar {
@@ -27,10 +30,11 @@ enum class TImportPreparation {
 struct TPreparedImportFile {
     TImportPreparation Result = TImportPreparation::ipInvalid;
     TFileType Type = TFileType::ftError;  // of the picked file
-    std::string Path;                     // the text to read once ready, unless Text holds it
+    std::string Path;                     // the text to read once ready, unless Member or Text holds it
     std::string Reason;                   // why it is invalid
-    // The text the preparation produced (an archive's member, a deciphered text); none for a
-    // picked text, read from Path.
+    // An archive's member, extracted while it is read; its failures are the file's (104).
+    std::unique_ptr<TArrivingHostsMember> Member;
+    // The text the preparation produced otherwise (a deciphered text); none for a picked text.
     std::optional<std::string> Text;
 };
 
@@ -43,7 +47,7 @@ struct TImportPreparationOptions {
 // backup); wipes what a move left behind too.
 void WipeSecret(std::string& ASecret);
 
-// Lets the file's Text go, a deciphered backup's wiped first.
+// Lets the file's Member and Text go, a deciphered backup's text wiped first.
 void FinishPreparedFile(TPreparedImportFile& AFile);
 
 // AIndex numbers the files of one import, so that their products never share a name.

@@ -192,6 +192,37 @@ TEST(HostsFileImporter, TextArchivesAndProtectedFiles) {
     }
 }
 
+// An archive's member is read while it is extracted: whatever its text, the hosts file comes out
+// as from the text itself. The lists are long enough to arrive in several pieces, and their
+// plain start is followed by text that decides the encoding.
+TEST(HostsFileImporter, AnArchivesMemberImportsAsItsTextDoes) {
+    const std::string plain = LongList(20'000);
+    const std::string texts[] = {
+        plain,
+        plain + "# caf\xC3\xA9\n0.0.0.0 utf8.example\n",
+        plain + "# caf\xE9\n0.0.0.0 latin1.example",
+        plain + std::string("0.0.0.0 zero.example\n\0\n", 23),
+        "\xFF\xFE" + EncodeText("# \xC3\x9C\r\n0.0.0.0 wide.example\r\n", TFileEncoding::feUtf16LE),
+    };
+    TGlobalSettings settings("");
+    settings.SetImportComments(true);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(text.size() - 24));
+        TImportHarness fromText;
+        fromText.SaveSettings(settings);
+        const TImportOutcome expected = fromText.Import(fromText.Write("list.txt", text));
+        for (const TTestArchive kind : {TTestArchive::SevenZip, TTestArchive::Zip}) {
+            TImportHarness fromArchive;
+            fromArchive.SaveSettings(settings);
+            const TImportOutcome outcome =
+                fromArchive.Import(fromArchive.Write("list", MakeTestArchive(kind, {{"hosts", text}})));
+            EXPECT_EQ(outcome.Success.has_value(), expected.Success.has_value());
+            EXPECT_EQ(outcome.ErrorCode(), expected.ErrorCode());
+            EXPECT_EQ(fromArchive.HostsText(), fromText.HostsText());
+        }
+    }
+}
+
 // A password lives in memory only until it is used: wiped, a string keeps none of its bytes, not
 // even those a move left behind in a short one's own buffer.
 TEST(HostsFileImporter, AWipedPasswordLeavesNoByteBehind) {
@@ -336,7 +367,7 @@ TEST(HostsFileImporter, ACancelLeavesEverythingAsItWas) {
         THostsFileImporterProgress CancelAt;
     };
     const TCase cases[] = {
-        {"while extracting", bigZip, hfipInitializing},
+        {"while extracting and reading", bigZip, hfipLoadingFile},
         {"while reading", million, hfipLoadingFile},
         {"before writing", part, hfipDeletingDuplicates},
     };

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "TextTestFiles.h"
+#include "lib/text/ArrivingBytes.h"
 #include "support/TempFolder.h"
 
 namespace lodestar {
@@ -137,6 +139,20 @@ const std::vector<TByteCase> kByteCases = {
      trrCompleted,
      {"a?b?"},
      TTextEncoding::teANSI},
+    {"plain lines before single-byte text",
+     "a\r\nb\nc\xE9\n",
+     kHosts,
+     trrCompleted,
+     {"a", "b", "c\xC3\xA9"},
+     TTextEncoding::teANSI},
+    {"plain lines before UTF-8", "a\nb\n# caf\xC3\xA9\n", kHosts, trrCompleted, {"a", "b", "# caf\xC3\xA9"},
+     TTextEncoding::teUTF8},
+    {"a UTF-8 mark after plain lines is text",
+     "a\n" + kUtf8Mark + "b\n",
+     kHosts,
+     trrCompleted,
+     {"a", kUtf8Mark + "b"},
+     TTextEncoding::teUTF8},
     {"overlong UTF-8 is single-byte text", "\xC0\xAF", kHosts, trrCompleted, {"À¯"}, TTextEncoding::teANSI},
     {"cut-off UTF-8 is single-byte text", "a\xC3", kHosts, trrCompleted, {"aÃ"}, TTextEncoding::teANSI},
     {"UTF-8 with a mark", kUtf8Mark + "a\nb", kHosts, trrCompleted, {"a", "b"}, TTextEncoding::teUTF8, true},
@@ -292,6 +308,79 @@ TEST(TextFileReaderTest, ByteCasesFromFilesStreamsAndMemory) {
             });
         ExpectOutcome(testCase, fromBytes);
     }
+}
+
+// The bytes handed over in pieces by another thread, as an extraction hands them over.
+TReadOutcome ReadArriving(const std::string& bytes, TVellTextFileReaderOptions options, std::size_t pieceSize) {
+    TArrivingBytes arriving(bytes.size());
+    std::jthread writer([&] {
+        for (std::size_t offset = 0; offset < bytes.size(); offset += pieceSize)
+            arriving.Append(std::string_view(bytes).substr(offset, pieceSize));
+        arriving.Finish(true);
+    });
+    TReadOutcome outcome;
+    outcome.Result = ReadArrivingTextBytes(
+        arriving, [&](const std::string& line, bool&) { outcome.Lines.push_back(line); }, options,
+        [&](const std::shared_ptr<IVellTextFileInformation>& information, bool&) {
+            outcome.Information = information;
+            ++outcome.InformationReports;
+        });
+    return outcome;
+}
+
+// Read as they arrive, the bytes give what they give when read whole, whatever the pieces and
+// however the threads take turns; only a text that turns out to be none may have had the lines
+// of its plain start delivered.
+TEST(TextFileReaderTest, ByteCasesArrivingInPieces) {
+    for (const TByteCase& testCase : kByteCases) {
+        for (const std::size_t pieceSize : {1, 2, 5, 1000}) {
+            SCOPED_TRACE(::testing::Message() << testCase.Name << ", pieces of " << pieceSize);
+            TReadOutcome outcome = ReadArriving(testCase.Bytes, testCase.Options, pieceSize);
+            if (testCase.Result == trrNotText) outcome.Lines.clear();
+            ExpectOutcome(testCase, outcome);
+        }
+    }
+}
+
+TEST(TextFileReaderTest, ThePlainStartOfArrivingBytesIsReadBeforeTheRestArrives) {
+    TArrivingBytes arriving(64);
+    ASSERT_TRUE(arriving.Append("a\r\nb\nc"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    std::string firstBreak;
+    TVellTextReadResult result{};
+    std::jthread reader([&] {
+        result = ReadArrivingTextBytes(
+            arriving,
+            [&](const std::string& line, bool&) {
+                const std::lock_guard lock(mutex);
+                lines.push_back(line);
+                changed.notify_all();
+            },
+            kHostsTextReaderOptions, {}, &firstBreak);
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return lines.size() == 2; }));
+    }
+    EXPECT_TRUE(arriving.Append("\xE9\n"));
+    EXPECT_FALSE(arriving.Append(std::string(64, 'x'))) << "more than the room";
+    arriving.Finish(true);
+    reader.join();
+    EXPECT_EQ(result, trrCompleted);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c\xC3\xA9"}));
+    EXPECT_EQ(firstBreak, "\r\n");
+
+    // Bytes that stop short fail the reading, and a callback stops it before the rest arrives.
+    TArrivingBytes cut(64);
+    cut.Append("a\nb\n");
+    cut.Finish(false);
+    EXPECT_EQ(ReadArrivingTextBytes(cut, {}, kHostsTextReaderOptions), trrReadFailed);
+    TArrivingBytes waiting(64);
+    waiting.Append("1\n2\n");
+    const auto stop = [](const std::string&, bool& continueReading) { continueReading = false; };
+    EXPECT_EQ(ReadArrivingTextBytes(waiting, stop, kHostsTextReaderOptions), trrStoppedByCallback);
 }
 
 TEST(TextFileReaderTest, LinesLongerThanTheBufferAreReadInFull) {

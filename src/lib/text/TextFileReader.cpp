@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/text/ArrivingBytes.h"
+#include "lib/text/TextAsciiRuns.h"
 #include "lib/text/TextByteSource.h"
 #include "lib/text/TextCodec.h"
 #include "lib/text/TextFileAnalysis.h"
@@ -63,7 +65,10 @@ class TTextReading {
     // The break that ended the first line delivered, as TLineScan::FirstBreak.
     std::string_view FirstLineBreak() const { return FFirstLineBreak; }
 
-    TVellTextReadResult Run() {
+    // `plainStart` bytes at the text's start are plain ASCII up to a line break, and their lines
+    // were delivered already: the encoding is decided as over the whole text (a plain start holds
+    // no byte order mark and reads alike in every encoding), and the lines after it delivered.
+    TVellTextReadResult Run(std::uint64_t plainStart = 0) {
         if (FReader.Size() == 0) return trrCompleted;
         std::string head;
         if (!FReader.Gather(0, std::min<std::uint64_t>(4, FReader.Size()), head)) return trrReadFailed;
@@ -71,22 +76,25 @@ class TTextReading {
             return ReadLayout(*layout, true, std::nullopt);
         }
         if (!FOptions.Contains(TVellTextFileReaderOption::tfoDisableUtf8WithoutBomSupport)) {
-            FReader.Seek(0);
+            FReader.Seek(plainStart);
             const bool utf8 = IsWellFormedUtf8(FReader);
             if (FReader.Failed()) return trrReadFailed;
-            if (utf8) return ReadLayout({TTextEncoding::teUTF8, 0}, false, std::nullopt);
+            if (utf8) return ReadLayout({TTextEncoding::teUTF8, plainStart}, false, std::nullopt);
         }
         // Single-byte text is no text at all when a zero byte comes anywhere: it is counted
         // through before any line is delivered.
         std::uint64_t lineCount = 0;
-        const TLineScan scan = CountLines(0, TTextEncoding::teANSI, lineCount);
+        const TLineScan scan = CountLines(plainStart, TTextEncoding::teANSI, lineCount);
         if (FReader.Failed()) return trrReadFailed;
         if (scan.NotText) {
             Report({TTextEncoding::teUnknown}, false);
             return trrNotText;
         }
-        return ReadLayout({TTextEncoding::teANSI, 0}, false, lineCount);
+        return ReadLayout({TTextEncoding::teANSI, plainStart}, false, lineCount);
     }
+
+    // Delivers the lines of plain ASCII text from `begin` on, without a word on its encoding.
+    TVellTextReadResult DeliverPlainLines(std::uint64_t begin) { return Deliver({TTextEncoding::teUTF8, begin}); }
 
   private:
     TLineScan CountLines(std::uint64_t begin, TTextEncoding encoding, std::uint64_t& count) {
@@ -102,18 +110,23 @@ class TTextReading {
                                    std::optional<std::uint64_t> lineCount) {
         if (!Report({layout.Encoding}, containsBOM)) return trrStoppedByCallback;
         if (layout.Begin == FReader.Size()) return trrCompleted;
-        bool continueReading = true;
         if (FOnLineCount) {
             if (!lineCount) {
                 CountLines(layout.Begin, layout.Encoding, lineCount.emplace());
                 if (FReader.Failed()) return trrReadFailed;
             }
+            bool continueReading = true;
             FOnLineCount(*lineCount, continueReading);
             if (!continueReading) return trrStoppedByCallback;
         }
+        return Deliver(layout);
+    }
+
+    TVellTextReadResult Deliver(TTextLayout layout) {
         // The lines are gathered through a reader of their own so that the scan's buffer stays.
         // UTF-8 is gathered straight into the line, other encodings decoded from their bytes.
         const bool utf8 = layout.Encoding == TTextEncoding::teUTF8;
+        bool continueReading = true;
         bool gatherFailed = false;
         std::string bytes, line;
         const TLineScan scan =
@@ -212,6 +225,48 @@ TVellTextReadResult ReadTextBytes(std::string_view bytes, const TVellTextFileRea
     if (firstLineBreak) firstLineBreak->clear();
     return RunReading(TBufferedByteReader(bytes), TBufferedByteReader(bytes), options, onReadLine, onLineCount,
                       onFileInformation, firstLineBreak);
+}
+
+TVellTextReadResult ReadArrivingTextBytes(const TArrivingBytes& bytes, const TVellTextFileReaderReadLineProc& onReadLine,
+                                          TVellTextFileReaderOptions options,
+                                          const TVellTextFileReaderInformationProc& onFileInformation,
+                                          std::string* firstLineBreak) {
+    const TVellTextFileReaderLineCountProc noLineCount;
+    // The lines of the plain start, each piece of it up to its last line feed. Without that
+    // option an empty text after a text's last line break is a line, and a piece would end in one.
+    std::uint64_t delivered = 0;
+    std::optional<std::string_view> firstBreak;
+    if (options.Contains(TVellTextFileReaderOption::tfoIgnoreLastLineIfEmpty)) {
+        for (std::size_t scanned = 0;;) {
+            const TArrivingBytes::TArrived arrived = bytes.WaitForMoreThan(scanned);
+            if (arrived.Finished) break;
+            const std::size_t plainEnd = SkipAsciiRun(arrived.Bytes, scanned, 1);
+            const std::size_t lineEnd = arrived.Bytes.substr(0, plainEnd).rfind('\n');
+            if (lineEnd != std::string_view::npos && lineEnd >= delivered) {
+                const std::string_view piece = arrived.Bytes.substr(0, lineEnd + 1);
+                TTextReading reading{TBufferedByteReader(piece), TBufferedByteReader(piece), options, onReadLine,
+                                     noLineCount, onFileInformation};
+                const TVellTextReadResult result = reading.DeliverPlainLines(delivered);
+                // Every piece holds a line break, so the first piece's first break is the text's.
+                if (!firstBreak) firstBreak = reading.FirstLineBreak();
+                if (result != trrCompleted) {
+                    if (firstLineBreak) *firstLineBreak = *firstBreak;
+                    return result;
+                }
+                delivered = lineEnd + 1;
+            }
+            if (plainEnd < arrived.Bytes.size()) break;
+            scanned = arrived.Bytes.size();
+        }
+    }
+    const TArrivingBytes::TArrived whole = bytes.WaitForEnd();
+    if (firstLineBreak) *firstLineBreak = firstBreak.value_or(std::string_view());
+    if (!whole.Whole) return trrReadFailed;
+    TTextReading reading(TBufferedByteReader(whole.Bytes), TBufferedByteReader(whole.Bytes), options, onReadLine,
+                         noLineCount, onFileInformation);
+    const TVellTextReadResult result = reading.Run(delivered);
+    if (firstLineBreak && !firstBreak) *firstLineBreak = reading.FirstLineBreak();
+    return result;
 }
 
 bool IsTextFile(const std::filesystem::path& fileName) {

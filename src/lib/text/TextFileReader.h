@@ -95,6 +95,18 @@ TVellTextReadResult ReadTextBytes(std::string_view bytes, const TVellTextFileRea
                                   const TVellTextFileReaderInformationProc& onFileInformation = {},
                                   std::string* firstLineBreak = nullptr);
 
+class TArrivingBytes;
+
+// The same rules over bytes that are still arriving. While the text's start is plain ASCII,
+// which reads alike in every encoding the whole may turn out to be in, its lines are delivered
+// as they arrive; from the first other byte on the reading waits for the whole text. So the
+// encoding is reported after the plain start's lines, and those lines may have been delivered
+// even when the result is trrNotText. Bytes that end without being whole give trrReadFailed.
+TVellTextReadResult ReadArrivingTextBytes(const TArrivingBytes& bytes, const TVellTextFileReaderReadLineProc& onReadLine,
+                                          TVellTextFileReaderOptions options = {},
+                                          const TVellTextFileReaderInformationProc& onFileInformation = {},
+                                          std::string* firstLineBreak = nullptr);
+
 // True when the file can be read and its analysis over every encoding has a preferred
 // encoding other than teUnknown.
 bool IsTextFile(const std::filesystem::path& fileName);
