@@ -21,38 +21,22 @@ namespace {
     "  --user-dir DIR     the user data folder\n"                                            \
     "  --hosts-dir DIR    the folder of the hosts file\n"
 
-struct TBackupWords {
-    TDataFolderOptions Folders;
-    std::vector<std::string> Rest;
-};
-
-// Takes the folder options; false with a usage message for a bad one.
-bool TakeFolders(const TCtlCommand& ACommand, const TCtlContext& AContext, TBackupWords& AWords, int& AExit) {
-    AWords.Rest = AContext.Words;
-    std::string error;
-    if (TakeDataFolderOptions(AWords.Rest, AWords.Folders, error)) return true;
-    AExit = CtlUsageError(ACommand, error, AContext.Err);
-    return false;
-}
-
 int Fail(const TCtlContext& AContext, const std::string& AWhat, const std::string& AReason) {
     AContext.Err << "lodestarctl: " << AWhat << ": " << AReason << '\n';
     return cecInputOutput;
 }
 
-int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    TBackupWords words;
-    int exitCode = cecSuccess;
-    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
+int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+           std::vector<std::string>& words) {
     bool encrypt = false;
     std::string output;
-    for (std::size_t i = 0; i < words.Rest.size(); ++i) {
-        if (words.Rest[i] == "--encrypt") {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--encrypt") {
             encrypt = true;
-        } else if (words.Rest[i] == "-o" && i + 1 < words.Rest.size() && output.empty()) {
-            output = words.Rest[++i];
+        } else if (words[i] == "-o" && i + 1 < words.size() && output.empty()) {
+            output = words[++i];
         } else {
-            return CtlUsageError(ACommand, "unexpected argument " + words.Rest[i], AContext.Err);
+            return CtlUsageError(ACommand, "unexpected argument " + words[i], AContext.Err);
         }
     }
     if (encrypt && !output.empty()) {
@@ -64,7 +48,7 @@ int Backup(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         }
     }
 
-    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     const TBackupContext context = factory->BackupContext();
     const TFileCipher legacyCipher(context.LegacyPassphrase);
     TNewBackup backup;
@@ -99,12 +83,10 @@ const char* KindText(TBackupType AType) {
     }
 }
 
-int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    TBackupWords words;
-    int exitCode = cecSuccess;
-    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
-    if (!words.Rest.empty()) return CtlUsageError(ACommand, "unexpected argument " + words.Rest[0], AContext.Err);
-    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
+int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+            std::vector<std::string>& words) {
+    if (!words.empty()) return CtlUsageError(ACommand, "unexpected argument " + words[0], AContext.Err);
+    const auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     auto manager = factory->CreateBackupManager();
     std::error_code error;
     const auto folder = std::filesystem::symlink_status(std::filesystem::path(manager->Path()).parent_path(), error);
@@ -132,13 +114,11 @@ int Backups(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     return cecSuccess;
 }
 
-int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    TBackupWords words;
-    int exitCode = cecSuccess;
-    if (!TakeFolders(ACommand, AContext, words, exitCode)) return exitCode;
-    if (words.Rest.size() != 1) return CtlUsageError(ACommand, "give one backup file", AContext.Err);
-    const std::string& file = words.Rest[0];
-    const auto factory = MakeFactoryForFolders(words.Folders, AContext.Platform);
+int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+            std::vector<std::string>& words) {
+    if (words.size() != 1) return CtlUsageError(ACommand, "give one backup file", AContext.Err);
+    const std::string& file = words[0];
+    const auto factory = MakeFactoryForFolders(folders, AContext.Platform);
     const std::string hostsFile = factory->GetHostsFile()->HostsFile();
     const auto restore = RestoreBackupFile(file, factory->BackupContext(), hostsFile);
     if (restore.Read != TBackupReadResult::brrSuccess) return Fail(AContext, file, BackupReadResultText(restore.Read));
@@ -154,34 +134,32 @@ int Restore(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     return cecSuccess;
 }
 
-// The command with its runner, which sees the command for its usage messages.
-TCtlCommand BackupCommand(const char* AName, const char* AUsage, const char* ASummary, const char* AOptions,
-                          int (*ARun)(const TCtlCommand&, const TCtlContext&)) {
-    TCtlCommand command{AName, AUsage, ASummary, AOptions, {}};
-    command.Run = [command, ARun](const TCtlContext& AContext) { return ARun(command, AContext); };
-    return command;
-}
-
 }  // namespace
 
 std::vector<TCtlCommand> BackupCommands() {
     return {
-        BackupCommand("backup", "backup [--encrypt] [-o FILE] [folder options]",
-                      "back up the active hosts file into the backup folder as hosts_dd-mm-yyyy_hh-mm-ss.hbz and "
-                      "print the new file's path",
-                      "  --encrypt          write an enciphered backup of the older kind (.lz.enc); its\n"
-                      "                     passphrase is a well-known setting: it only hides the text\n"
-                      "                     from a casual reader, it protects nothing\n"
-                      "  -o FILE            write the backup to FILE, which must not exist (with --encrypt,\n"
-                      "                     FILE must be named hosts_dd-mm-yyyy_hh-mm-ss.lz.enc)\n" LODESTAR_FOLDERS_HELP,
-                      Backup),
-        BackupCommand("backups", "backups [folder options]",
-                      "list the backups, newest first: path, local time, kind, hosts text bytes, host names "
-                      "(tab-separated; - when a backup does not load)",
-                      LODESTAR_FOLDERS_HELP, Backups),
-        BackupCommand("restore", "restore FILE [folder options]",
-                      "replace the active hosts file with the backup FILE (the previous file is kept as its .bak)",
-                      LODESTAR_FOLDERS_HELP, Restore),
+        WithDataFolders(
+            {"backup", "backup [--encrypt] [-o FILE] [folder options]",
+             "back up the active hosts file into the backup folder as hosts_dd-mm-yyyy_hh-mm-ss.hbz and "
+             "print the new file's path",
+             "  --encrypt          write an enciphered backup of the older kind (.lz.enc); its\n"
+             "                     passphrase is a well-known setting: it only hides the text\n"
+             "                     from a casual reader, it protects nothing\n"
+             "  -o FILE            write the backup to FILE, which must not exist (with --encrypt,\n"
+             "                     FILE must be named hosts_dd-mm-yyyy_hh-mm-ss.lz.enc)\n" LODESTAR_FOLDERS_HELP,
+             {}},
+            Backup),
+        WithDataFolders(
+            {"backups", "backups [folder options]",
+             "list the backups, newest first: path, local time, kind, hosts text bytes, host names "
+             "(tab-separated; - when a backup does not load)",
+             LODESTAR_FOLDERS_HELP, {}},
+            Backups),
+        WithDataFolders(
+            {"restore", "restore FILE [folder options]",
+             "replace the active hosts file with the backup FILE (the previous file is kept as its .bak)",
+             LODESTAR_FOLDERS_HELP, {}},
+            Restore),
     };
 }
 

@@ -11,6 +11,8 @@
 
 namespace lodestar {
 
+struct TDataFolderOptions;
+
 struct TCtlContext {
     const std::vector<std::string>& Words;  // the words after the command's name
     std::ostream& Out;
@@ -29,6 +31,12 @@ struct TCtlCommand {
 
 // Prints "lodestarctl NAME: ERROR" and the command's usage on `err`; returns cecUsage.
 int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::ostream& err);
+
+// The command with a Run that first takes the data folder options out of its words (a bad one is
+// its usage error), then gives ARun the folders and the words left: for commands on configured data.
+using TCtlDataRun = int (*)(const TCtlCommand&, const TCtlContext&, const TDataFolderOptions&,
+                            std::vector<std::string>&);
+TCtlCommand WithDataFolders(TCtlCommand ACommand, TCtlDataRun ARun);
 
 // The groups.
 std::vector<TCtlCommand> HostsFileCommands();  // count, scan, dedup, optimize, normalize

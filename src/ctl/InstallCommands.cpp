@@ -63,11 +63,8 @@ struct TUpdateArguments {
     int Mode = -1;  // the manager's DefaultAction for this run; -1: as configured
 };
 
-int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    std::vector<std::string> words = AContext.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+int RunUpdate(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+              std::vector<std::string>& words) {
     TUpdateArguments arguments;
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "--check-only") {
@@ -201,11 +198,8 @@ const THostsLine* EntryOf(const THostsItemList& AHosts, std::string_view AName) 
     return nullptr;
 }
 
-int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    std::vector<std::string> words = AContext.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+           std::vector<std::string>& words) {
     if (words.size() != 1 || words[0].empty() || words[0][0] == '-')
         return CtlUsageError(ACommand, "give exactly one host NAME", AContext.Err);
     const std::string name = AsciiLower(words[0]);
@@ -253,22 +247,23 @@ int RunWhy(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 }  // namespace
 
 std::vector<TCtlCommand> InstallCommands() {
-    std::vector<TCtlCommand> commands = {
-        {"update", "update [--check-only] [--mode merge|replace] [--accept-shrink] [folders]",
-         "check the selected sources, download what changed and install it into the hosts file",
-         "  --check-only         only check: nothing is downloaded or written (exit code 1 when updates exist)\n"
-         "  --mode M             merge into the hosts file, or replace it by the sources (this run only)\n"
-         "  --accept-shrink      install lists that hold under half the names of their last install\n"
-         LODESTAR_INSTALL_FOLDERS_HELP
-         "One line per selected source on stderr. Exit code 3: the hosts file could not be read or written\n"
-         "(checked before any download), or another update runs; 4: a source failed or was held back.\n",
-         {}},
-        {"why", "why NAME [folders]", "tell whether NAME is in the hosts file, and which sources delivered it",
-         LODESTAR_INSTALL_FOLDERS_HELP "Exit code 1: NAME is not in the hosts file.\n", {}},
+    return {
+        WithDataFolders(
+            {"update", "update [--check-only] [--mode merge|replace] [--accept-shrink] [folders]",
+             "check the selected sources, download what changed and install it into the hosts file",
+             "  --check-only         only check: nothing is downloaded or written (exit code 1 when updates exist)\n"
+             "  --mode M             merge into the hosts file, or replace it by the sources (this run only)\n"
+             "  --accept-shrink      install lists that hold under half the names of their last install\n"
+             LODESTAR_INSTALL_FOLDERS_HELP
+             "One line per selected source on stderr. Exit code 3: the hosts file could not be read or written\n"
+             "(checked before any download), or another update runs; 4: a source failed or was held back.\n",
+             {}},
+            RunUpdate),
+        WithDataFolders(
+            {"why", "why NAME [folders]", "tell whether NAME is in the hosts file, and which sources delivered it",
+             LODESTAR_INSTALL_FOLDERS_HELP "Exit code 1: NAME is not in the hosts file.\n", {}},
+            RunWhy),
     };
-    commands[0].Run = [command = commands[0]](const TCtlContext& AContext) { return RunUpdate(command, AContext); };
-    commands[1].Run = [command = commands[1]](const TCtlContext& AContext) { return RunWhy(command, AContext); };
-    return commands;
 }
 
 }  // namespace lodestar

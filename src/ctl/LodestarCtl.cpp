@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ctl/CtlCommand.h"
+#include "settings/DataFolderOptions.h"
 
 namespace lodestar {
 namespace {
@@ -44,6 +45,17 @@ bool WantsHelp(const std::vector<std::string>& words) {
 int CtlUsageError(const TCtlCommand& ACommand, const std::string& AError, std::ostream& err) {
     err << "lodestarctl " << ACommand.Name << ": " << AError << "\nusage: lodestarctl " << ACommand.Usage << '\n';
     return cecUsage;
+}
+
+TCtlCommand WithDataFolders(TCtlCommand ACommand, TCtlDataRun ARun) {
+    ACommand.Run = [command = ACommand, ARun](const TCtlContext& AContext) {
+        std::vector<std::string> words = AContext.Words;
+        TDataFolderOptions folders;
+        std::string error;
+        if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(command, error, AContext.Err);
+        return ARun(command, AContext, folders, words);
+    };
+    return ACommand;
 }
 
 int RunLodestarCtl(const std::vector<std::string>& AArguments, std::ostream& out, std::ostream& err,

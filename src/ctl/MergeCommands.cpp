@@ -114,17 +114,15 @@ int Merge(const TCtlCommand& command, const TCtlContext& context) {
     return cecSuccess;
 }
 
-int ImportExclusions(const TCtlCommand& command, const TCtlContext& context) {
-    std::vector<std::string> words = context.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(command, error, context.Err);
+int ImportExclusions(const TCtlCommand& command, const TCtlContext& context, const TDataFolderOptions& folders,
+                     std::vector<std::string>& words) {
     if (words.size() != 2 || words[0] != "import")
         return CtlUsageError(command, words.empty() || words[0] != "import" ? "unknown or missing subcommand"
                                                                              : "give exactly one FILE",
                              context.Err);
     const std::string program = "lodestarctl exclusions: ";
     const IExclusionListPtr rules = std::make_shared<TExclusionList>();
+    std::string error;
     if (!LoadExclusionRulesFile(words[1], *rules, error)) {
         context.Err << program << words[1] << ": " << error << '\n';
         return cecInputOutput;
@@ -157,17 +155,17 @@ std::vector<TCtlCommand> MergeCommands() {
         "A line whose only word is a host name blocks it at 0.0.0.0. The summary goes to stderr.\n",
         {}};
     merge.Run = [merge](const TCtlContext& context) { return Merge(merge, context); };
-    TCtlCommand exclusions{
-        "exclusions", "exclusions import FILE [--shared-dir DIR] [--user-dir DIR] [--hosts-dir DIR]",
-        "store the rules of FILE as the exclusion list",
-        "  FILE                 an exported exclusion list (XML), or one rule a line, /expression/ for a\n"
-        "                       regular expression; blank lines and lines starting with # are skipped\n"
-        "  --shared-dir DIR     the shared data folder that holds the exclusion list\n"
-        "  --user-dir DIR       the user data folder\n"
-        "  --hosts-dir DIR      the folder that holds the hosts file\n",
-        {}};
-    exclusions.Run = [exclusions](const TCtlContext& context) { return ImportExclusions(exclusions, context); };
-    return {merge, exclusions};
+    return {merge,
+            WithDataFolders(
+                {"exclusions", "exclusions import FILE [--shared-dir DIR] [--user-dir DIR] [--hosts-dir DIR]",
+                 "store the rules of FILE as the exclusion list",
+                 "  FILE                 an exported exclusion list (XML), or one rule a line, /expression/ for a\n"
+                 "                       regular expression; blank lines and lines starting with # are skipped\n"
+                 "  --shared-dir DIR     the shared data folder that holds the exclusion list\n"
+                 "  --user-dir DIR       the user data folder\n"
+                 "  --hosts-dir DIR      the folder that holds the hosts file\n",
+                 {}},
+                ImportExclusions)};
 }
 
 }  // namespace lodestar

@@ -49,11 +49,8 @@ void PrintIndented(const std::string& text, std::ostream& out) {
     }
 }
 
-int Doctor(const TCtlCommand& command, const TCtlContext& context) {
-    std::vector<std::string> words = context.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(command, error, context.Err);
+int Doctor(const TCtlCommand& command, const TCtlContext& context, const TDataFolderOptions& folders,
+           std::vector<std::string>& words) {
     bool yaml = false;
     for (const std::string& word : words) {
         if (word != "--yaml" || yaml) return CtlUsageError(command, "unexpected argument \"" + word + "\"", context.Err);
@@ -116,15 +113,16 @@ std::vector<TCtlCommand> SystemCommands() {
     static const TCtlCommand flushDns{
         "flush-dns", "flush-dns", "flush every DNS cache that runs (systemd-resolved, nscd, dnsmasq)", "",
         [](const TCtlContext& context) { return FlushDns(flushDns, context); }};
-    static const TCtlCommand doctor{
-        "doctor", "doctor [--yaml] [--hosts-dir DIR]",
-        "tell why names may not resolve as the hosts file says, and describe the system; changes nothing",
-        "  --yaml           print the system report as YAML, as bug reports carry it\n"
-        "  --hosts-dir DIR  the folder that holds the hosts file (default: the system's)\n"
-        "exit codes: 0 no error or warning, 1 errors or warnings found, 2 bad command line,\n"
-        "3 the checks could not run\n",
-        [](const TCtlContext& context) { return Doctor(doctor, context); }};
-    return {flushDns, doctor};
+    return {flushDns,
+            WithDataFolders(
+                {"doctor", "doctor [--yaml] [--hosts-dir DIR]",
+                 "tell why names may not resolve as the hosts file says, and describe the system; changes nothing",
+                 "  --yaml           print the system report as YAML, as bug reports carry it\n"
+                 "  --hosts-dir DIR  the folder that holds the hosts file (default: the system's)\n"
+                 "exit codes: 0 no error or warning, 1 errors or warnings found, 2 bad command line,\n"
+                 "3 the checks could not run\n",
+                 {}},
+                Doctor)};
 }
 
 }  // namespace lodestar

@@ -82,11 +82,8 @@ int Save(TUpdateManager& AManager, std::ostream& AErr) {
     return cecInputOutput;
 }
 
-int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    std::vector<std::string> words = AContext.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+               std::vector<std::string>& words) {
     const std::string action = words.empty() ? "" : words.front();
     if (!words.empty()) words.erase(words.begin());
 
@@ -161,11 +158,8 @@ int RunSources(const TCtlCommand& ACommand, const TCtlContext& AContext) {
     return Save(manager, AContext.Err);
 }
 
-int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
-    std::vector<std::string> words = AContext.Words;
-    TDataFolderOptions folders;
-    std::string error;
-    if (!TakeDataFolderOptions(words, folders, error)) return CtlUsageError(ACommand, error, AContext.Err);
+int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& folders,
+             std::vector<std::string>& words) {
     bool download = false;
     for (const std::string& word : words) {
         if (word == "--download") download = true;
@@ -229,23 +223,26 @@ int RunCheck(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 }  // namespace
 
 std::vector<TCtlCommand> UpdaterCommands() {
-    std::vector<TCtlCommand> commands = {
-        {"sources", kSourcesUsage,
-         "list the update sources (TAB-separated: index, ID, flags, name, URL, lmod, cflm, lupd, ETag), or change them",
-         "  import FILE [--select]  add the sources of an exported list (--select: select the new ones)\n"
-         "  export [-o FILE]        write the sources as JSON (to standard output without -o)\n"
-         "  select ID...            select sources for updates; unselect ID... the reverse\n" LODESTAR_FOLDERS_HELP
-         "In user mode nothing changes (exit code 3).\n",
-         {}},
-        {"check", "check [--download] [folders]",
-         "check the selected sources once and list those with new updates (exit code 1 when there are any)",
-         "  --download         download what changed into the cache (nothing is installed)\n" LODESTAR_FOLDERS_HELP
-         "Exit code 3: nothing selected, no check succeeded, cancelled, update.cfg not saved, or every download failed.\n",
-         {}},
+    return {
+        WithDataFolders(
+            {"sources", kSourcesUsage,
+             "list the update sources (TAB-separated: index, ID, flags, name, URL, lmod, cflm, lupd, ETag), "
+             "or change them",
+             "  import FILE [--select]  add the sources of an exported list (--select: select the new ones)\n"
+             "  export [-o FILE]        write the sources as JSON (to standard output without -o)\n"
+             "  select ID...            select sources for updates; unselect ID... the reverse\n" LODESTAR_FOLDERS_HELP
+             "In user mode nothing changes (exit code 3).\n",
+             {}},
+            RunSources),
+        WithDataFolders(
+            {"check", "check [--download] [folders]",
+             "check the selected sources once and list those with new updates (exit code 1 when there are any)",
+             "  --download         download what changed into the cache (nothing is installed)\n" LODESTAR_FOLDERS_HELP
+             "Exit code 3: nothing selected, no check succeeded, cancelled, update.cfg not saved, or every "
+             "download failed.\n",
+             {}},
+            RunCheck),
     };
-    commands[0].Run = [command = commands[0]](const TCtlContext& AContext) { return RunSources(command, AContext); };
-    commands[1].Run = [command = commands[1]](const TCtlContext& AContext) { return RunCheck(command, AContext); };
-    return commands;
 }
 
 }  // namespace lodestar

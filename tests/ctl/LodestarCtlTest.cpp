@@ -60,6 +60,24 @@ TEST_F(LodestarCtlTest, BadCommandLines) {
     EXPECT_NE(FOut.str().find("--per-line"), std::string::npos);
 }
 
+// Every command on the configured data takes the folder options before its own words: a bad one
+// is that command's usage error, and nothing runs.
+TEST_F(LodestarCtlTest, BadFolderOptions) {
+    const std::string folder = FFolder.File("data");
+    for (const std::string command :
+         {"update", "why", "sources", "check", "exclusions", "doctor", "backup", "backups", "restore", "import"}) {
+        const std::string usage = "\nusage: lodestarctl " + command + ' ';
+        EXPECT_EQ(Run({command, "--shared-dir"}), cecUsage) << command;
+        EXPECT_NE(FErr.str().find("lodestarctl " + command + ": option --shared-dir needs a folder" + usage),
+                  std::string::npos)
+            << FErr.str();
+        EXPECT_EQ(Run({command, "--hosts-dir", folder, "x", "--hosts-dir", folder}), cecUsage) << command;
+        EXPECT_NE(FErr.str().find("option --hosts-dir is given twice" + usage), std::string::npos) << FErr.str();
+        EXPECT_TRUE(FOut.str().empty()) << command;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 TEST_F(LodestarCtlTest, FilesThatCannotBeRead) {
     const std::string notText = FFolder.Write("binary", std::string("0.0.0.0 a\0b\n", 12));
     for (const std::string command : {"count", "scan", "dedup", "optimize", "normalize"}) {
