@@ -133,9 +133,10 @@ class THostsFileImportWorker::TRun {
     // is the file's failure.
     bool Load(THostsFileImportReader& AReader, TPreparedImportFile& AText, const std::string& AFile) {
         if (AText.Member) {
+            AText.Member->Start(FContext.StopToken());
             const bool loaded = AReader.LoadFromArrivingBytes(AText.Member->Bytes());
             if (!loaded) AText.Member->Stop();
-            const THostsMemberExtraction extraction = AText.Member->Wait();
+            const THostsMemberExtraction extraction = AText.Member->Result();
             if (!extraction.Succeeded() && extraction.Result != TArchiveResult::arCanceled) {
                 Error(himPrepareFailed, AFile, extraction.FailureText());
                 return false;

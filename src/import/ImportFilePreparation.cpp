@@ -25,16 +25,14 @@ TPreparedImportFile KeptInMemory(TFileType AType, std::string AText) {
     return {TImportPreparation::ipReady, AType, {}, {}, {}, std::move(AText)};
 }
 
-// The hosts member of the archive AArchive, its extraction started within the limits.
-TPreparedImportFile ExtractMember(const std::string& AArchive, TFileType AType,
-                                  const TImportPreparationOptions& AOptions, std::stop_token AStop) {
+// The hosts member of the archive AArchive, found; it is extracted as it is read.
+TPreparedImportFile FindMember(const std::string& AArchive, TFileType AType, const TImportPreparationOptions& AOptions,
+                               std::stop_token AStop) {
     const auto format = AType == TFileType::ftZip ? TArchiveFormat::afZip : TArchiveFormat::af7Zip;
     auto member = std::make_unique<TArrivingHostsMember>(AArchive, format, AOptions.Limits, AStop);
-    if (!member->Started()) {
-        const THostsMemberExtraction opening = member->Wait();
-        if (opening.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
-        return Failed(TImportPreparation::ipInvalid, AType, opening.FailureText());
-    }
+    const THostsMemberExtraction opening = member->Result();
+    if (opening.Result == TArchiveResult::arCanceled) return Failed(TImportPreparation::ipCancelled, AType);
+    if (!opening.Succeeded()) return Failed(TImportPreparation::ipInvalid, AType, opening.FailureText());
     return {TImportPreparation::ipReady, AType, {}, {}, std::move(member), {}};
 }
 
@@ -43,7 +41,7 @@ TPreparedImportFile TakeTextOrArchive(const std::string& AFile, TFileType APicke
                                       const TImportPreparationOptions& AOptions, std::stop_token AStop) {
     if (AContentType == TFileType::ftText) return {TImportPreparation::ipReady, APickedType, AFile, {}, {}, {}};
     if (AContentType == TFileType::ftZip || AContentType == TFileType::ft7zip) {
-        TPreparedImportFile member = ExtractMember(AFile, AContentType, AOptions, AStop);
+        TPreparedImportFile member = FindMember(AFile, AContentType, AOptions, AStop);
         member.Type = APickedType;
         return member;
     }

@@ -3,8 +3,8 @@
 // hosts member of a ZIP or 7z archive, a password-protected backup deciphered (and its archive
 // opened), or an older encrypted hosts file deciphered. What the preparation produces is kept in
 // memory and read from there; only a deciphered archive, which is opened from a file, is written,
-// into the import's private folder. An archive's member is still being extracted, on a thread of
-// its own, when the preparation returns: its lines are read as it arrives.
+// into the import's private folder. An archive's member is only found: it is extracted, on a
+// thread of its own, while it is read.
 
 #include <memory>
 #include <optional>
@@ -32,7 +32,7 @@ struct TPreparedImportFile {
     TFileType Type = TFileType::ftError;  // of the picked file
     std::string Path;                     // the text to read once ready, unless Member or Text holds it
     std::string Reason;                   // why it is invalid
-    // An archive's member, extracted while it is read; its failures are the file's (104).
+    // An archive's member, to be extracted while it is read; its failures are the file's (104).
     std::unique_ptr<TArrivingHostsMember> Member;
     // The text the preparation produced otherwise (a deciphered text); none for a picked text.
     std::optional<std::string> Text;

@@ -27,10 +27,11 @@ void AdviseHugePages(void* data, std::size_t size) {
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void* MapAtHugePage(std::size_t size) {
+void* MapAtHugePage(std::size_t size, bool reserve) {
     // A mapping a huge page longer than asked holds an aligned block; the rest is given back.
     const std::size_t mappedSize = size + kHugePageSize;
-    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (reserve ? 0 : MAP_NORESERVE);
+    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (begin + kHugePageSize - 1) & ~(kHugePageSize - 1);

@@ -23,7 +23,9 @@ void ReserveWithHugePages(TContainer& items, std::size_t count) {
 
 // `size` bytes (a multiple of the page size) mapped anew at the start of a huge page, its whole
 // huge pages advised as AdviseHugePages does. Given back with munmap. Throws std::bad_alloc.
-void* MapAtHugePage(std::size_t size);
+// Without `reserve` only address space is taken: memory is charged as pages are written, for
+// room of which an unknown part will be used.
+void* MapAtHugePage(std::size_t size, bool reserve = true);
 
 // Memory that starts on a huge page when it is large, so that huge pages can back all of it and
 // not only the whole 2 MiB pages inside (a heap block's first and last megabytes would fault in

@@ -1,16 +1,34 @@
 #include "lib/text/ArrivingBytes.h"
 
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "lib/base/HugePages.h"
 
 namespace lodestar {
 
+namespace {
+
+// Whole pages, at least one: a mapping is never empty.
+std::size_t MappedSize(std::size_t ACapacity) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return std::max<std::size_t>((ACapacity + page - 1) / page * page, page);
+}
+
+}  // namespace
+
 TArrivingBytes::TArrivingBytes(std::size_t ACapacity)
-    : FData(static_cast<char*>(AllocateHugePages(ACapacity))), FCapacity(ACapacity) {}
+    : FData(static_cast<char*>(MapAtHugePage(MappedSize(ACapacity), false))),
+      FCapacity(ACapacity) {}
 
 TArrivingBytes::~TArrivingBytes() {
-    FreeHugePages(FData, FCapacity);
+    // The bytes may be a deciphered backup's.
+    ::explicit_bzero(FData, FWritten);
+    ::munmap(FData, MappedSize(FCapacity));
 }
 
 bool TArrivingBytes::Append(std::string_view APiece) {

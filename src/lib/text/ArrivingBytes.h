@@ -12,9 +12,12 @@ namespace lodestar {
 
 class TArrivingBytes {
   public:
-    // Room for ACapacity bytes, in huge pages when large (a member of megabytes is written once,
-    // and small pages would fault in one by one). Throws std::bad_alloc.
+    // Room for ACapacity bytes, taken as address space: memory is charged only for what arrives,
+    // so the room may be a limit far above what comes. Huge pages back it where they can: a
+    // member of megabytes is written once, and small pages would fault in one by one. Throws
+    // std::bad_alloc.
     explicit TArrivingBytes(std::size_t ACapacity);
+    // Clears what arrived before the room goes.
     ~TArrivingBytes();
     TArrivingBytes(const TArrivingBytes&) = delete;
     TArrivingBytes& operator=(const TArrivingBytes&) = delete;

@@ -241,8 +241,10 @@ TVellTextReadResult ReadArrivingTextBytes(const TArrivingBytes& bytes, const TVe
             const TArrivingBytes::TArrived arrived = bytes.WaitForMoreThan(scanned);
             if (arrived.Finished) break;
             const std::size_t plainEnd = SkipAsciiRun(arrived.Bytes, scanned, 1);
-            const std::size_t lineEnd = arrived.Bytes.substr(0, plainEnd).rfind('\n');
-            if (lineEnd != std::string_view::npos && lineEnd >= delivered) {
+            // Only the new bytes: the line feeds before them were dealt with.
+            const std::size_t lastFeed = arrived.Bytes.substr(scanned, plainEnd - scanned).rfind('\n');
+            if (lastFeed != std::string_view::npos) {
+                const std::size_t lineEnd = scanned + lastFeed;
                 const std::string_view piece = arrived.Bytes.substr(0, lineEnd + 1);
                 TTextReading reading{TBufferedByteReader(piece), TBufferedByteReader(piece), options, onReadLine,
                                      noLineCount, onFileInformation};
