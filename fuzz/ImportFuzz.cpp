@@ -18,6 +18,7 @@
 #include "FuzzSupport.h"
 #include "core/HostsFileReader.h"
 #include "import/HostsFileImporter.h"
+#include "lib/text/TextCodec.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "support/DataFoldersTesting.h"
 
@@ -47,15 +48,20 @@ struct TFixture {
     std::filesystem::path Temporary;
 };
 
-// The host names of every entry, active or not, as the plain reader sees the text.
+// The host names of every entry, active or not, as the plain reader sees the text. A single-byte
+// text's names are spelled in its own bytes: a file marked UTF-8 that holds bytes which are not
+// keeps them, but once written without its mark (the system file never has one) it reads back
+// as single-byte text, the same bytes decoded otherwise.
 std::set<std::string> Names(const std::string& AFile, bool& ARead) {
     THostsItemList list;
     THostsFileDefaultReader reader(&list);
     ARead = reader.LoadFromFile(AFile);
+    const bool singleByte = reader.GetEncoding() == TFileEncoding::feLatin1;
     std::set<std::string> names;
     for (const THostsLine* line : list) {
         if (!line->IsEntry()) continue;
-        for (const THostName* name : line->HostNames()) names.emplace(name->GetHost());
+        for (const THostName* name : line->HostNames())
+            names.emplace(singleByte ? EncodeText(name->GetHost(), TFileEncoding::feLatin1) : name->GetHost());
     }
     return names;
 }
