@@ -227,6 +227,14 @@ void THostsFileImportReader::PlaceActiveEntry(TNewItem& item) {
 }
 
 THostsFileDefaultReader::TNewItem THostsFileImportReader::CreateItem(std::string_view text) {
+    // A text marked UTF-8 is read without a check, so that a hosts file written back keeps every
+    // byte. An imported one that holds other bytes would pass them into the system file, which
+    // would then read as single-byte text and its own names and comments as other characters.
+    std::string wellFormed;
+    if (FImportMode && GetEncoding() == TFileEncoding::feUtf8 && !IsValidUtf8(text)) {
+        wellFormed = WellFormedUtf8(text);
+        text = wellFormed;
+    }
     TNewItem item = THostsFileDefaultReader::CreateItem(text);
     FPendingRoles = 0;
     THostsLine& line = *item.Line;

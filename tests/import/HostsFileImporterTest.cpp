@@ -354,6 +354,14 @@ TEST(HostsFileImporter, TheSystemFileStaysUtf8WithoutAMark) {
     ASSERT_TRUE(outcome.Success);
     EXPECT_EQ(harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n# Grüße, café\n0.0.0.0 mine.example\n"
                                    "# Überblick\n0.0.0.0 wide.example\n");
+
+    // A file marked UTF-8 that holds a Latin-1 byte: the byte comes in as its character, so the
+    // system file stays UTF-8 and its own words read as they did.
+    const TImportOutcome mismarked =
+        harness.Import(harness.Write("mismarked.txt", "\xEF\xBB\xBF# Stra\xDF" "e\n0.0.0.0 street.example\n"), {.Merge = true});
+    ASSERT_TRUE(mismarked.Success);
+    EXPECT_EQ(harness.HostsText(), "127.0.0.1 localhost\n::1 localhost\n# Grüße, café\n0.0.0.0 mine.example\n"
+                                   "# Überblick\n0.0.0.0 wide.example\n# Straße\n0.0.0.0 street.example\n");
 }
 
 // A cancel at any stage before the writing: no success, the file as it was, nothing left over.

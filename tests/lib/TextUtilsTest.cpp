@@ -112,5 +112,16 @@ TEST(TextUtils, StrictUtf8) {
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
 
+TEST(TextUtils, StrayBytesAreMadeLatin1Characters) {
+    for (std::string good : {"", "plain", "m\xC3\xBCnchen", "\xF0\x9F\x98\x80"}) EXPECT_EQ(WellFormedUtf8(good), good);
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"a\xBF\xC3\xBC", "a\xC2\xBF\xC3\xBC"},  // a stray continuation before a well-formed pair
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},          // cut off
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate
+    };
+    for (const auto& [stray, expected] : cases) EXPECT_EQ(WellFormedUtf8(stray), expected) << stray;
+}
+
 }  // namespace
 }  // namespace lodestar

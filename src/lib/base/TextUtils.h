@@ -44,6 +44,10 @@ bool HasUtf8Shape(std::string_view bytes);
 // code points above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// `text` made well-formed: each byte that starts no well-formed sequence is taken as the Latin-1
+// character of its value, as DecodeUtf8 reads it; well-formed text comes back unchanged.
+std::string WellFormedUtf8(std::string_view text);
+
 // The number of UTF-16 code units the text takes (a malformed byte counts as one).
 std::size_t Utf16Length(std::string_view text);
 
