@@ -47,6 +47,9 @@ class IHostsFileReader {
     // otherwise lacks lines and must not be written back. GetLoadResult tells why.
     virtual bool LoadFromFile(const std::string& AFile) = 0;
     virtual bool LoadFromStream(std::istream& AStream) = 0;
+    // A file's bytes held in memory, read as LoadFromFile reads the file (its encoding detected),
+    // in place.
+    virtual bool LoadFromBytes(std::string_view ABytes) = 0;
     // Lines split at CR, LF and CR LF; false for an empty text.
     virtual bool LoadFromString(std::string_view S) = 0;
     // False for an empty list.
@@ -85,9 +88,7 @@ class THostsFileDefaultReader : public IHostsFileReader {
     bool LoadFromStream(std::istream& AStream) override;
     bool LoadFromString(std::string_view S) override;
     bool LoadFromStrings(const std::vector<std::string>& AList) override;
-    // A file's bytes held in memory, read as LoadFromFile reads the file (its encoding detected),
-    // in place.
-    bool LoadFromBytes(std::string_view ABytes);
+    bool LoadFromBytes(std::string_view ABytes) override;
     // The same over bytes still arriving (an archive member being extracted): the lines of their
     // plain ASCII start are read while the rest arrives.
     bool LoadFromArrivingBytes(const TArrivingBytes& ABytes);

@@ -39,12 +39,10 @@ bool LoadEncryptedBackup(IHostsFileReader& AReader, const std::string& AFileName
 
 bool LoadArchiveMember(IHostsFileReader& AReader, const std::string& AFileName, TArchiveFormat AFormat,
                        const std::string& ACompressedName, const TSourceFileOptions& AOptions) {
-    TUnnamedFile temp;
-    if (!temp.Valid()) return false;
     const TArchiveLimits limits{.MaxSize = static_cast<std::uint64_t>(AOptions.MaxListSize)};
-    const THostsMemberExtraction extraction = ExtractHostsMember(
-        AFileName, AFormat, limits, [&](std::string_view APiece) { return temp.Write(APiece); }, {}, ACompressedName);
-    return extraction.Succeeded() && AReader.LoadFromFile(temp.Path());
+    std::string text;
+    const THostsMemberExtraction extraction = ExtractHostsMember(AFileName, AFormat, limits, text, {}, ACompressedName);
+    return extraction.Succeeded() && AReader.LoadFromBytes(text);
 }
 
 }  // namespace

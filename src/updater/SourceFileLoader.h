@@ -1,7 +1,7 @@
 #pragma once
 // Turns a cached or local source file into hosts lines: a plain text, or the hosts member of a
-// ZIP or 7z archive (extracted into a private temporary file, always removed), or, where the
-// caller allows it, an older encrypted hosts file.
+// ZIP or 7z archive (read in memory), or, where the caller allows it, an older encrypted hosts
+// file.
 
 #include <cstdint>
 #include <string>
