@@ -4,13 +4,7 @@ namespace lodestar {
 
 TArrivingHostsMember::TArrivingHostsMember(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                            const TArchiveLimits& ALimits, std::stop_token AStop)
-    : FLimits(ALimits) {
-    FResult.Result = OpenHostsArchive(FArchive, AFile, AFormat, ALimits, AStop);
-    if (FResult.Result != TArchiveResult::arSuccess) return;
-    const std::optional<std::size_t> member = FindHostsMember(FArchive.Members());
-    FResult.Found = member.has_value();
-    FMember = member.value_or(0);
-}
+    : FLimits(ALimits), FResult(OpenHostsMember(FArchive, AFile, AFormat, ALimits, FMember, std::move(AStop))) {}
 
 void TArrivingHostsMember::Start(std::stop_token AStop) {
     // Room for the limit, whatever size the member declares: what comes is what counts.

@@ -38,6 +38,18 @@ TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::
     return AReader.Open(AFile, TArchiveFormat::afZipStreamed, ALimits, AStop);
 }
 
+THostsMemberExtraction OpenHostsMember(TArchiveReader& AReader, const std::filesystem::path& AFile,
+                                       TArchiveFormat AFormat, const TArchiveLimits& ALimits, std::size_t& AMember,
+                                       std::stop_token AStop, std::string_view AName) {
+    THostsMemberExtraction opening;
+    opening.Result = OpenHostsArchive(AReader, AFile, AFormat, ALimits, AStop);
+    if (opening.Result != TArchiveResult::arSuccess) return opening;
+    const auto member = FindHostsMember(AReader.Members(), AName);
+    opening.Found = member.has_value();
+    AMember = member.value_or(0);
+    return opening;
+}
+
 namespace {
 
 // Opens AFile for its hosts member and hands the member's index to AExtract.
@@ -45,14 +57,10 @@ template <class TExtract>
 THostsMemberExtraction ExtractWith(const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                    const TArchiveLimits& ALimits, std::stop_token AStop, std::string_view AName,
                                    TExtract&& AExtract) {
-    THostsMemberExtraction extraction;
     TArchiveReader archive;
-    extraction.Result = OpenHostsArchive(archive, AFile, AFormat, ALimits, AStop);
-    if (extraction.Result != TArchiveResult::arSuccess) return extraction;
-    const auto member = FindHostsMember(archive.Members(), AName);
-    if (!member) return extraction;
-    extraction.Found = true;
-    extraction.Result = AExtract(archive, *member);
+    std::size_t member = 0;
+    THostsMemberExtraction extraction = OpenHostsMember(archive, AFile, AFormat, ALimits, member, AStop, AName);
+    if (extraction.Found) extraction.Result = AExtract(archive, member);
     return extraction;
 }
 

@@ -35,6 +35,12 @@ struct THostsMemberExtraction {
 TArchiveResult OpenHostsArchive(TArchiveReader& AReader, const std::filesystem::path& AFile, TArchiveFormat AFormat,
                                 const TArchiveLimits& ALimits, std::stop_token AStop = {});
 
+// Opens AFile with OpenHostsArchive and finds its hosts member (FindHostsMember with AName): how
+// the opening went, Found with AMember set when there is such a member.
+THostsMemberExtraction OpenHostsMember(TArchiveReader& AReader, const std::filesystem::path& AFile,
+                                       TArchiveFormat AFormat, const TArchiveLimits& ALimits, std::size_t& AMember,
+                                       std::stop_token AStop = {}, std::string_view AName = {});
+
 // Opens AFile with OpenHostsArchive and passes its hosts member (FindHostsMember with AName) to
 // ASink, within ALimits (the member at most ALimits.MaxSize bytes). Without such a member the
 // result is arSuccess with Found false.
