@@ -32,8 +32,7 @@ std::optional<std::string> CheckLine(const TLegacyText& AText, std::stop_token A
     return HexText(*digest);
 }
 
-}  // namespace
-
+// The bytes of a backup file (opened as OpenBackupFile allows) of at most AMaxSize bytes.
 TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes,
                                  std::stop_token AStop) {
     ABytes.clear();
@@ -65,6 +64,8 @@ TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSiz
     if (result != TBackupReadResult::brrSuccess) ABytes.clear();
     return result;
 }
+
+}  // namespace
 
 std::optional<std::string> BuildLegacyEncipheredBackup(std::string_view AHosts, const TFileCipher& ACipher) {
     // Read as a restore reads it, so that the check line is the one a restore computes.

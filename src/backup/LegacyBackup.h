@@ -47,8 +47,4 @@ TBackupReadResult ReadLegacyBackup(const TBackupInfo& AInfo, const TBackupContex
 // Once AStop is signalled the pieces end early: the caller asks the token.
 TFilePieces LegacyHostsPieces(const TLegacyText& AText, std::string_view ALineBreak, std::stop_token AStop = {});
 
-// The bytes of a backup file (opened as OpenBackupFile allows) of at most AMaxSize bytes.
-TBackupReadResult ReadBackupFile(const std::string& AFile, std::uint64_t AMaxSize, std::string& ABytes,
-                                 std::stop_token AStop = {});
-
 }  // namespace lodestar

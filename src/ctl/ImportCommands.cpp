@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kProgram = "lodestarctl import: ";
 
 struct TImportArguments {
-    TDataFolderOptions Folders;
     std::vector<std::string> Files;
     bool Merge = false;
     bool DeleteDuplicates = false;
@@ -28,9 +27,7 @@ struct TImportArguments {
     std::string TemporaryFolder;
 };
 
-bool ParseImportArguments(const std::vector<std::string>& AWords, TImportArguments& AArguments, std::string& AError) {
-    std::vector<std::string> words = AWords;
-    if (!TakeDataFolderOptions(words, AArguments.Folders, AError)) return false;
+bool ParseImportArguments(const std::vector<std::string>& words, TImportArguments& AArguments, std::string& AError) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--merge") {
@@ -82,10 +79,11 @@ std::string ErrorText(const THostsFileImportError& AError) {
     return text;
 }
 
-int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
+int Import(const TCtlCommand& ACommand, const TCtlContext& AContext, const TDataFolderOptions& AFolders,
+           std::vector<std::string>& AWords) {
     TImportArguments arguments;
     std::string error;
-    if (!ParseImportArguments(AContext.Words, arguments, error)) return CtlUsageError(ACommand, error, AContext.Err);
+    if (!ParseImportArguments(AWords, arguments, error)) return CtlUsageError(ACommand, error, AContext.Err);
     if (!arguments.PasswordStdin) {
         for (const std::string& file : arguments.Files) {
             if (DetectFileType(std::filesystem::path(file)) == TFileType::ftLzef)
@@ -99,7 +97,7 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
         if (!password.empty() && password.back() == '\r') password.pop_back();
     }
 
-    const auto factory = MakeFactoryForFolders(arguments.Folders, AContext.Platform);
+    const auto factory = MakeFactoryForFolders(AFolders, AContext.Platform);
     IExclusionListPtr exclusions = factory->CreateExclusionList(true);
     if (!exclusions) {
         WipeSecret(password);
@@ -164,8 +162,8 @@ int Import(const TCtlCommand& ACommand, const TCtlContext& AContext) {
 }  // namespace
 
 std::vector<TCtlCommand> ImportCommands() {
-    TCtlCommand command{
-        "import", "import FILE... [--merge] [--dedup] [--optimize] [--password-stdin] [-o OUT] [--temp-dir DIR] [folder options]",
+    return {WithDataFolders(
+        {"import", "import FILE... [--merge] [--dedup] [--optimize] [--password-stdin] [-o OUT] [--temp-dir DIR] [folder options]",
         "replace the active hosts file with the entries of FILEs (text, ZIP or 7z with a hosts file, "
         "password-protected .ehf), or merge them into it; the stored exclusion list and the import settings apply",
         "  --merge            keep the current entries and add the new ones (duplicates are deleted)\n"
@@ -182,9 +180,8 @@ std::vector<TCtlCommand> ImportCommands() {
         "Standard error tells each stage as it begins.\n"
         "Exit 0: imported (standard error tells how many host names were written); 2: a bad command line;\n"
         "3: the import failed or was cancelled (Ctrl+C), and nothing was changed.\n",
-        {}};
-    command.Run = [command](const TCtlContext& AContext) { return Import(command, AContext); };
-    return {command};
+         {}},
+        Import)};
 }
 
 }  // namespace lodestar

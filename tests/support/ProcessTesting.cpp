@@ -1,6 +1,7 @@
 #include "support/ProcessTesting.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,41 +10,25 @@
 namespace lodestar {
 
 pid_t StartProgram(const std::vector<std::string>& AArguments, TProcessStreams AStreams) {
-    // Everything the child needs is made before the fork: the tests' servers run threads, and a
-    // child of a threaded process may only make async-signal-safe calls until it runs the program.
     std::vector<std::string> arguments = AArguments;
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int started[2];
-    if (null < 0 || pipe2(started, O_CLOEXEC) != 0) {
-        if (null >= 0) close(null);
-        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int streams[] = {AStreams.In, AStreams.Out, AStreams.Err};
+    for (int stream = 0; stream < 3; ++stream) {
+        if (streams[stream] >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, streams[stream], stream);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+        }
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        const int streams[] = {AStreams.In, AStreams.Out, AStreams.Err};
-        for (int stream = 0; stream < 3; ++stream) dup2(streams[stream] >= 0 ? streams[stream] : null, stream);
-        execv(argv[0], argv.data());
-        // Running the program closes the pipe unwritten; a byte on it says it did not run.
-        const char failed = 1;
-        [[maybe_unused]] const ssize_t told = write(started[1], &failed, 1);
-        _exit(127);
-    }
-    close(null);
-    close(started[1]);
-    char failed = 0;
-    ssize_t got = 0;
-    while (child > 0 && (got = read(started[0], &failed, 1)) < 0 && errno == EINTR) {
-    }
-    close(started[0]);
-    if (child < 0) return -1;
-    if (got == 1) {
-        WaitForExit(child);
-        return -1;
-    }
-    return child;
+    // glibc's posix_spawn returns once the program runs, or with why it could not.
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
 }
 
 int WaitForExit(pid_t AChild) {

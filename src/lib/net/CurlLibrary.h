@@ -4,9 +4,11 @@
 
 namespace lodestar {
 
-// libcurl's functions this library calls, taken from libcurl loaded on first use. Most runs of
-// the programs never download, and loading libcurl with the TLS, LDAP and Kerberos libraries it
-// pulls in, each bound at once, costs every process start several milliseconds.
+// libcurl's functions this library calls, taken from libcurl loaded on first use: a download, or
+// the check of an update source's address (any command that loads the update sources). The
+// commands on a hosts file alone never need it, and loading libcurl with the TLS, LDAP and
+// Kerberos libraries it pulls in, each bound at once, would cost each of their starts several
+// milliseconds.
 struct TCurlLibrary {
     decltype(&curl_global_init) GlobalInit;
     decltype(&curl_easy_init) EasyInit;
